@@ -1,0 +1,30 @@
+# pinemoth_package(<name> [DEPS <targets>...])
+# One static library per package, made of the .cpp files of its folder. Headers are included as
+# "<package>/<module>.hpp" from src/. Platform files ending in _windows.cpp or _linux.cpp are taken
+# only on their own platform.
+function(pinemoth_package name)
+  cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_linux\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${P_DEPS})
+endfunction()
+
+# pinemoth_test_suite(<name> [DEPS <targets>...])
+# One test program per package, <name>_tests, made of the *_test.cpp files of tests/<name>/;
+# every test case becomes a CTest test of its own.
+function(pinemoth_test_suite name)
+  cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  add_executable(${name}_tests ${sources})
+  target_link_libraries(${name}_tests PRIVATE ${P_DEPS} test_support GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}_tests
+    WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600)
+endfunction()

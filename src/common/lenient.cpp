@@ -1,0 +1,297 @@
+#include "common/lenient.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "common/json_form.hpp"
+
+namespace pinemoth::common {
+namespace {
+
+// One code point of `text` at `pos`; advances `pos`. Malformed UTF-8 gives a negative value.
+UChar32 next_code_point(std::string_view text, std::size_t& pos) {
+  UChar32 c = 0;
+  auto i = static_cast<int32_t>(pos);
+  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+  pos = static_cast<std::size_t>(i);
+  return c;
+}
+
+int decimal_digit_value(UChar32 c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c < 0x80 || u_charType(c) != U_DECIMAL_DIGIT_NUMBER) return -1;
+  return u_charDigitValue(c);
+}
+
+// Rewrites the digits of any script as ASCII digits and checks the underscore rule (single
+// underscores, only between two digits). Other characters pass unchanged. No value when the
+// text is not UTF-8 or breaks the underscore rule.
+std::optional<std::string> ascii_digits(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool previous_was_digit = false;
+  bool pending_underscore = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const UChar32 c = next_code_point(text, pos);
+    if (c < 0) return std::nullopt;
+    if (c == '_') {
+      if (!previous_was_digit || pending_underscore) return std::nullopt;
+      pending_underscore = true;
+      continue;
+    }
+    const int digit = decimal_digit_value(c);
+    if (pending_underscore && digit < 0) return std::nullopt;
+    pending_underscore = false;
+    if (digit >= 0) {
+      out.push_back(static_cast<char>('0' + digit));
+      previous_was_digit = true;
+    } else {
+      char buffer[4];
+      int32_t length = 0;
+      UBool error = false;
+      U8_APPEND(reinterpret_cast<uint8_t*>(buffer), length, 4, c, error);
+      (void)error;  // c came from U8_NEXT, so it is a valid code point
+      out.append(buffer, static_cast<std::size_t>(length));
+      previous_was_digit = false;
+    }
+  }
+  if (pending_underscore) return std::nullopt;
+  return out;
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_truthy(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return false;
+    case Json::value_t::boolean: return value.get<bool>();
+    case Json::value_t::number_integer: return value.get<std::int64_t>() != 0;
+    case Json::value_t::number_unsigned: return value.get<std::uint64_t>() != 0;
+    case Json::value_t::number_float: return value.get<double>() != 0.0;  // NaN is truthy
+    case Json::value_t::string: return !value.get_ref<const std::string&>().empty();
+    case Json::value_t::array:
+    case Json::value_t::object: return !value.empty();
+    default: return true;
+  }
+}
+
+Json value_or_null(const Json& mapping, std::string_view key) {
+  if (!mapping.is_object()) return nullptr;
+  const auto it = mapping.find(key);
+  return it == mapping.end() ? Json() : *it;
+}
+
+Json first_non_empty(const Json& mapping, std::initializer_list<std::string_view> keys) {
+  if (keys.size() == 0) return nullptr;
+  const auto last = keys.end() - 1;
+  for (auto key = keys.begin(); key != last; ++key) {
+    Json value = value_or_null(mapping, *key);
+    if (is_truthy(value)) return value;
+  }
+  return value_or_null(mapping, *last);
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t next = begin;
+    const UChar32 c = next_code_point(text, next);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    begin = next;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    auto i = static_cast<int32_t>(end);
+    UChar32 c = 0;
+    U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(begin), i, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    end = static_cast<std::size_t>(i);
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::optional<std::int64_t> parse_whole_number(std::string_view text) {
+  const auto ascii = ascii_digits(trim_white_space(text));
+  if (!ascii) return std::nullopt;
+  std::string_view digits = *ascii;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return std::nullopt;
+  constexpr auto max = std::numeric_limits<std::int64_t>::max();
+  std::uint64_t magnitude = 0;
+  bool saturated = false;
+  for (const char c : digits) {
+    if (!is_ascii_digit(c)) return std::nullopt;
+    if (!saturated) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+      if (magnitude > static_cast<std::uint64_t>(max)) saturated = true;
+    }
+  }
+  if (saturated) return negative ? std::numeric_limits<std::int64_t>::min() : max;
+  const auto value = static_cast<std::int64_t>(magnitude);
+  return negative ? -value : value;
+}
+
+std::optional<double> parse_decimal_number(std::string_view text) {
+  const auto ascii = ascii_digits(trim_white_space(text));
+  if (!ascii) return std::nullopt;
+  std::string_view body = *ascii;
+  bool negative = false;
+  if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  const double sign = negative ? -1.0 : 1.0;
+  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    return sign * std::numeric_limits<double>::infinity();
+  }
+  if (equals_ignoring_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+
+  // Check the shape first: digits, an optional point, digits (one side at least), an optional
+  // exponent with its own digits. from_chars then reads exactly that.
+  std::size_t i = 0;
+  std::size_t mantissa_digits = 0;
+  while (i < body.size() && is_ascii_digit(body[i])) ++i, ++mantissa_digits;
+  if (i < body.size() && body[i] == '.') {
+    ++i;
+    while (i < body.size() && is_ascii_digit(body[i])) ++i, ++mantissa_digits;
+  }
+  if (mantissa_digits == 0) return std::nullopt;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    while (i < body.size() && is_ascii_digit(body[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return std::nullopt;
+  }
+  if (i != body.size()) return std::nullopt;
+
+  double value = 0.0;
+  const auto result = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Out of range: overflow reads as an infinity and underflow as zero. The magnitude is the
+    // count of significant integer digits plus the exponent.
+    const auto point = body.find_first_of(".eE");
+    const auto integer_part = body.substr(0, point);
+    long magnitude = static_cast<long>(integer_part.size() - std::min(integer_part.size(), integer_part.find_first_not_of('0')));
+    const auto e = body.find_first_of("eE");
+    if (e != std::string_view::npos) magnitude += std::strtol(std::string(body.substr(e + 1)).c_str(), nullptr, 10);
+    value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return sign * value;
+}
+
+std::optional<std::int64_t> truncate_toward_zero(double value) {
+  if (std::isnan(value) || std::isinf(value)) return std::nullopt;
+  const double truncated = std::trunc(value);
+  // 2^63 is exactly representable; anything at or above it saturates.
+  constexpr double limit = 9223372036854775808.0;
+  if (truncated >= limit) return std::numeric_limits<std::int64_t>::max();
+  if (truncated < -limit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(truncated);
+}
+
+std::optional<std::int64_t> to_whole_number(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
+    case Json::value_t::number_integer: return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned: {
+      const auto u = value.get<std::uint64_t>();
+      constexpr auto max = std::numeric_limits<std::int64_t>::max();
+      return u > static_cast<std::uint64_t>(max) ? max : static_cast<std::int64_t>(u);
+    }
+    case Json::value_t::number_float: return truncate_toward_zero(value.get<double>());
+    case Json::value_t::string: return parse_whole_number(value.get_ref<const std::string&>());
+    default: return std::nullopt;
+  }
+}
+
+std::optional<double> to_decimal_number(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::boolean: return value.get<bool>() ? 1.0 : 0.0;
+    case Json::value_t::number_integer: return static_cast<double>(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return static_cast<double>(value.get<std::uint64_t>());
+    case Json::value_t::number_float: return value.get<double>();
+    case Json::value_t::string: return parse_decimal_number(value.get_ref<const std::string&>());
+    default: return std::nullopt;
+  }
+}
+
+std::string decimal_text(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  // Shortest round-trip digits in scientific form, e.g. "1.7025e+02", then laid out the way people
+  // read numbers: positional from 1e-4 up to 1e16, scientific outside.
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  std::string sign;
+  if (scientific.front() == '-') {
+    sign = "-";
+    scientific.remove_prefix(1);
+  }
+  const auto e = scientific.find('e');
+  std::string digits;
+  for (const char c : scientific.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+' ? 1 : 0),
+                  scientific.data() + scientific.size(), exponent);
+  if (exponent >= -4 && exponent < 16) {
+    std::string out;
+    if (exponent < 0) {
+      out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else if (static_cast<std::size_t>(exponent + 1) >= digits.size()) {
+      out = digits + std::string(static_cast<std::size_t>(exponent + 1) - digits.size(), '0') + ".0";
+    } else {
+      out = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+            digits.substr(static_cast<std::size_t>(exponent + 1));
+    }
+    return sign + out;
+  }
+  std::string mantissa = digits.substr(0, 1);
+  if (digits.size() > 1) mantissa += "." + digits.substr(1);
+  char exponent_text[16];
+  std::snprintf(exponent_text, sizeof exponent_text, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  return sign + mantissa + exponent_text;
+}
+
+std::string text_form(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "None";
+    case Json::value_t::boolean: return value.get<bool>() ? "True" : "False";
+    case Json::value_t::number_integer: return std::to_string(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return std::to_string(value.get<std::uint64_t>());
+    case Json::value_t::number_float: return decimal_text(value.get<double>());
+    case Json::value_t::string: return value.get<std::string>();
+    default: return to_one_line_text(value);
+  }
+}
+
+}  // namespace pinemoth::common

@@ -1,0 +1,57 @@
+#include "common/json_form.hpp"
+
+#include <gtest/gtest.h>
+
+#include "common/console.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pinemoth::common {
+namespace {
+
+TEST(JsonForm, FileForm) {
+  Json value = Json::object();
+  value["collectors"] = Json::array();
+  EXPECT_EQ(to_file_text(value), "{\n  \"collectors\": []\n}");
+  const Json nested = Json::parse(R"({"z": 1, "a": {"b": [1, {}], "c": "حساب"}, "e": "\u0001\"\\"})");
+  EXPECT_EQ(to_file_text(nested),
+            "{\n  \"z\": 1,\n  \"a\": {\n    \"b\": [\n      1,\n      {}\n    ],\n"
+            "    \"c\": \"حساب\"\n  },\n  \"e\": \"\\u0001\\\"\\\\\"\n}");
+}
+
+TEST(JsonForm, OneLineForm) {
+  const Json record = Json::parse(R"({"shortcode": "abc", "likes": 3, "n": null, "l": [1, 2], "c": "ü", "o": {}})");
+  EXPECT_EQ(to_one_line_text(record),
+            R"({"shortcode": "abc", "likes": 3, "n": null, "l": [1, 2], "c": "ü", "o": {}})");
+  EXPECT_EQ(to_one_line_text(Json(1.5)), "1.5");
+}
+
+TEST(JsonForm, StrictReading) {
+  EXPECT_THROW(parse_json_text("\xEF\xBB\xBF{}"), Json::parse_error);
+  EXPECT_THROW(parse_json_text("{"), Json::parse_error);
+  EXPECT_THROW(parse_json_text("\"\xff\""), Json::parse_error);
+  EXPECT_EQ(parse_json_text(" [] "), Json::array());
+
+  test::TempDir dir;
+  test::write_file(dir / "bom.json", "\xEF\xBB\xBF{}");
+  std::filesystem::create_directory(dir / "folder.json");
+  for (const char* name : {"bom.json", "folder.json", "missing.json"}) {
+    try {
+      read_json_file(dir / name);
+      ADD_FAILURE() << name;
+    } catch (const JsonFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Console, LinesAndBanners) {
+  ConsoleCapture capture;
+  console_line("TOTAL REELS:", 3);
+  console_line("OLD REEL REJECTED:", "abc", 170.0, true);
+  console_banner("Title");
+  EXPECT_EQ(capture.text(), "TOTAL REELS: 3\nOLD REEL REJECTED: abc 170.0 True\n\n" + std::string(60, '=') +
+                                "\nTitle\n" + std::string(60, '=') + "\n");
+}
+
+}  // namespace
+}  // namespace pinemoth::common
