@@ -1,0 +1,118 @@
+#pragma once
+// Our client of the Chrome DevTools Protocol: it attaches to a Chrome that runs with remote
+// debugging and drives its tabs.
+//
+// Threading: an instance is used only by the thread that started it. Network-response events are
+// delivered on that thread and only while it is inside one of the instance's calls (goto_url,
+// evaluate, wait_for_function and the rest), never during the caller's own sleeps; responses that
+// arrive in between are delivered during the next call. The client runs no thread of its own
+// that calls handlers, so handlers never run at the same time as the caller's code.
+//
+// Every failure is a DevToolsError with a text that the callers print or pass on.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/json.hpp"
+
+namespace pinemoth::chrome {
+
+using common::Json;
+
+class DevToolsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Connection;  // the one WebSocket to the browser, shared by everything of one attachment
+
+// One network response of a tab, handed to a "response" handler once it has finished loading.
+class Response {
+ public:
+  Response(std::shared_ptr<Connection> connection, std::string session_id, std::string request_id,
+           std::string url);
+  const std::string& url() const { return url_; }
+  // The body parsed as JSON; a DevToolsError when it can no longer be read or is no JSON.
+  Json json();
+
+ private:
+  std::shared_ptr<Connection> connection_;
+  std::string session_id_;
+  std::string request_id_;
+  std::string url_;
+};
+
+using ResponseHandler = std::function<void(Response&)>;
+
+class Page {
+ public:
+  Page(std::shared_ptr<Connection> connection, std::string target_id);
+  ~Page();
+
+  // The tab's current address; a DevToolsError once the connection or the tab is lost.
+  std::string url();
+  // Navigates and returns once the document reached `wait_until` ("domcontentloaded" or "load");
+  // a DevToolsError on a navigation error or when `timeout_ms` passes (the text says so).
+  void goto_url(const std::string& url, const std::string& wait_until = "domcontentloaded",
+                int timeout_ms = 30000);
+  // Runs a function text ("() => document.readyState", "(y) => window.scrollBy(0, y)") in the
+  // page, with no argument or with one argument passed as a protocol value (never spliced into
+  // the script text), and returns its result by value. A script that throws is a DevToolsError.
+  Json evaluate(const std::string& function_text);
+  Json evaluate(const std::string& function_text, const Json& argument);
+  // Polls the function text until it yields a true value; a DevToolsError at the time-out.
+  void wait_for_function(const std::string& function_text, int timeout_ms = 30000);
+  // on("response", handler): the handler is called for every network response of the tab.
+  void on(const std::string& event, ResponseHandler handler);
+
+  const std::string& target_id() const { return target_id_; }
+
+ private:
+  struct State;
+  std::shared_ptr<Connection> connection_;
+  std::string target_id_;
+  std::shared_ptr<State> state_;
+};
+
+class BrowserContext {
+ public:
+  BrowserContext(std::shared_ptr<Connection> connection, std::string context_id, bool is_default);
+  // The open tabs of this context, in a stable order (see the implementation).
+  std::vector<std::shared_ptr<Page>> pages();
+  std::shared_ptr<Page> new_page();
+  const std::string& context_id() const { return context_id_; }
+
+ private:
+  std::shared_ptr<Connection> connection_;
+  std::string context_id_;
+  bool is_default_;
+};
+
+class Browser {
+ public:
+  explicit Browser(std::shared_ptr<Connection> connection);
+  // The existing contexts: the default one (holding Chrome's open tabs) first, then created ones.
+  std::vector<std::shared_ptr<BrowserContext>> contexts();
+  std::shared_ptr<BrowserContext> new_context();
+  // Detaches; Chrome and its tabs keep running.
+  void close();
+
+ private:
+  std::shared_ptr<Connection> connection_;
+};
+
+// One client instance ("start an instance" / "stop").
+class DevToolsClient {
+ public:
+  static std::shared_ptr<DevToolsClient> start();
+  // endpoint: "http://127.0.0.1:" followed by the port.
+  std::shared_ptr<Browser> connect_over_cdp(const std::string& endpoint);
+  void stop();
+
+ private:
+  std::vector<std::shared_ptr<Connection>> connections_;
+};
+
+}  // namespace pinemoth::chrome
