@@ -50,11 +50,12 @@ std::string ChromeManager::get_cdp_url() const { return "http://127.0.0.1:" + po
 bool ChromeManager::is_cdp_ready() const {
   // The port goes into the address as written, so only a text of plain digits names a port.
   const std::string port = port_text();
-  if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
+  const bool digits_only = !port.empty() && port.size() <= 5 &&
+                           std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const int port_number = digits_only ? std::stoi(port) : 0;
+  if (port_number < 1 || port_number > 65535) return false;
   try {
-    return http_get("127.0.0.1", std::stoi(port), "/json", probe_limit).status == 200;
+    return http_get("127.0.0.1", port_number, "/json", probe_limit).status == 200;
   } catch (const std::exception&) {
     return false;
   }

@@ -103,6 +103,26 @@ TEST(ChromeManager, ReadyOnlyWhenJsonAnswersExactly200) {
   EXPECT_FALSE(ChromeManager(browser_config(test::free_port(), dir.path()), "chrome").is_cdp_ready());
 }
 
+TEST(ChromeManager, ProbesAPortGivenAsNumberOrDigitsOnly) {
+  LocalTestServer server;
+  server.route("/json", TestReply::of(200, "application/json", "[]"));
+  const int port = server.port();
+  struct Case {
+    Json port;
+    bool ready;
+  };
+  const std::vector<Case> cases = {
+      {port, true},       {std::to_string(port), true}, {port + 65536, false}, {0, false},
+      {-port, false},     {"port", false},              {nullptr, false},      {" " + std::to_string(port), false},
+  };
+  TempDir dir;
+  for (const auto& [port_value, ready] : cases) {
+    Json config = browser_config(0, dir.path());
+    config["debug_port"] = port_value;
+    EXPECT_EQ(ChromeManager(config, "chrome").is_cdp_ready(), ready) << port_value.dump();
+  }
+}
+
 TEST(ChromeManager, ChromePathThatCannotStart) {
   TempDir dir;
   ConsoleCapture console;
