@@ -89,6 +89,7 @@ TEST_F(FreeDatabaseTest, NothingToStoreOpensNoConnection) {
                                        Json{{"shortcode", "  "}, {"url", "https://www.instagram.com/p/X/"}},
                                        Json{{"caption", "no identity"}, {"url", "https://www.instagram.com/"}}})),
             0);
+  EXPECT_THROW(db.save_reels(Json{{"shortcode", "not in a list"}}), std::invalid_argument);
   EXPECT_THROW(db.get_reels(), DatabaseError);  // the file really cannot be opened
 }
 
@@ -353,6 +354,7 @@ TEST_F(FreeDatabaseTest, BadResultsLeaveThePreviousResultsInPlace) {
 TEST_F(FreeDatabaseTest, ConversionFailuresOfResultsComeBeforeAnyConnection) {
   make_file_unopenable();
   EXPECT_THROW(db.save_results(Json::array({"not a mapping"})), std::invalid_argument);
+  EXPECT_THROW(db.save_results(nullptr), std::invalid_argument);
   EXPECT_THROW(db.save_results(Json::array({Json{{"shortcode", "y"}, {"free_score", nullptr}}})), std::invalid_argument);
   EXPECT_THROW(db.finish_run(1, "done", "five"), std::invalid_argument);
 }
