@@ -265,7 +265,7 @@ TEST_F(FreeDatabaseTest, ClearingRemovesReelsAndResultsButKeepsRuns) {
   db.clear_collection_data();
   EXPECT_EQ(db.get_reels(), Json::array());
   EXPECT_EQ(db.get_results(), Json::array());
-  EXPECT_EQ(query(db, "SELECT id, message FROM free_collection_runs"), (Json{Json{{"id", run}, {"message", "kept"}}}));
+  EXPECT_EQ(query(db, "SELECT id, message FROM free_collection_runs"), Json::array({Json{{"id", run}, {"message", "kept"}}}));
 }
 
 TEST_F(FreeDatabaseTest, SavesResultsInPlaceOfThePreviousOnesAndJoinsTheirReels) {

@@ -98,7 +98,7 @@ TEST(FreeDatabaseSchema, CreatesFoldersTablesAndIndexWithTheirExactText) {
   EXPECT_EQ(columns_of(db, "free_collection_runs"),
             "id INTEGER PK\nstarted_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP\nfinished_at TEXT\n"
             "status TEXT NOT NULL\nreel_count INTEGER NOT NULL DEFAULT 0\nmessage TEXT\n");
-  EXPECT_EQ(query(db, "PRAGMA foreign_keys"), (Json{Json{{"foreign_keys", 0}}}));
+  EXPECT_EQ(query(db, "PRAGMA foreign_keys"), Json::array({Json{{"foreign_keys", 0}}}));
   for (const char* table : {"free_reels", "free_results", "free_collection_runs"}) {
     EXPECT_EQ(query(db, std::string("SELECT COUNT(*) AS n FROM ") + table)[0]["n"], 0) << table;
   }
@@ -191,7 +191,7 @@ TEST(FreeDatabaseSchema, ResultWithoutReelRowIsStoredButNotListed) {
   TempDir temp;
   FreeDatabase db(temp / "free_reels.db");
   EXPECT_EQ(db.save_results(Json::array({Json{{"shortcode", "lonely"}, {"free_rank", 1}}})), 1);
-  EXPECT_EQ(query(db, "SELECT shortcode FROM free_results"), (Json{Json{{"shortcode", "lonely"}}}));
+  EXPECT_EQ(query(db, "SELECT shortcode FROM free_results"), Json::array({Json{{"shortcode", "lonely"}}}));
   EXPECT_EQ(db.get_results(), Json::array());
 }
 
@@ -242,7 +242,7 @@ TEST(FreeDatabaseLocking, OperationFailsWithTheBusyErrorAfterItsTimeout) {
     EXPECT_THROW(db.begin_run("late"), DatabaseError);
   }
   EXPECT_EQ(db.get_reels(), Json::array());
-  EXPECT_EQ(query(db, "SELECT status FROM free_collection_runs"), (Json{Json{{"status", "holder"}}}));
+  EXPECT_EQ(query(db, "SELECT status FROM free_collection_runs"), Json::array({Json{{"status", "holder"}}}));
 }
 
 }  // namespace
