@@ -101,6 +101,15 @@ Json value_or_null(const Json& mapping, std::string_view key) {
   return it == mapping.end() ? Json() : *it;
 }
 
+Json first_present(const Json& mapping, std::initializer_list<std::string_view> keys) {
+  if (!mapping.is_object()) return nullptr;
+  for (const auto key : keys) {
+    const auto it = mapping.find(key);
+    if (it != mapping.end()) return *it;
+  }
+  return nullptr;
+}
+
 Json first_non_empty(const Json& mapping, std::initializer_list<std::string_view> keys) {
   if (keys.size() == 0) return nullptr;
   const auto last = keys.end() - 1;
