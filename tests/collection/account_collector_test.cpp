@@ -228,8 +228,11 @@ TEST(AccountCollector, AStopDuringTheFirstMethodSkipsTheSecondAndKeepsTheRecords
                                   timings);
 
   std::thread stopper([&] {
-    // The first wait begins right after the first scroll.
-    while (live.feed.standin.graphql_requests() < 2) std::this_thread::sleep_for(50ms);
+    // The first wait begins right after the first scroll, which fetches the second body.
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (live.feed.standin.graphql_requests() < 2 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(50ms);
+    }
     std::this_thread::sleep_for(300ms);
     free_core::request_stop();
   });

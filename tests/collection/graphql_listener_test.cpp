@@ -24,7 +24,7 @@ TEST(GraphQLListener, CountsMixedCaseGraphQLAddressesAndParsesOnlyJsonBodies) {
   options.layout = InstagramStandin::Layout::window;
   options.graphql_path = "/api/GraphQL/Query";
   LiveFeed feed(options);
-  feed.standin.set_graphql_bodies(std::vector<std::string>{
+  feed.standin.set_graphql_texts({
       "<html>not json</html>",
       standin_body({standin_media("AAA", 1.0, 10, "anna.k"), standin_media("BBB", 2.0)}).dump()});
   auto parser = std::make_shared<GraphQLParser>(168);

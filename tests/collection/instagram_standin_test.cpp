@@ -37,7 +37,7 @@ TEST(InstagramStandin, AnswersTheChosenBodiesInOrderThenBodiesWithoutReels) {
   options.graphql_path = "/api/GraphQL/Query";
   InstagramStandin standin(options);
   const Json first = standin_body({standin_media("AAA", 1.0), standin_media("BBB", 200.0)});
-  standin.set_graphql_bodies(std::vector<std::string>{first.dump(), "not json"});
+  standin.set_graphql_texts({first.dump(), "not json"});
 
   const Json answered = common::parse_json_text(get(standin, "/api/GraphQL/Query?x=1").body);
   EXPECT_EQ(answered, first);

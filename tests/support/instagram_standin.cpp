@@ -211,15 +211,15 @@ InstagramStandin::~InstagramStandin() {
   server_->held.clear();
 }
 
-void InstagramStandin::set_graphql_bodies(std::vector<std::string> bodies) {
+void InstagramStandin::set_graphql_texts(std::vector<std::string> texts) {
   std::lock_guard lock(server_->mutex);
-  server_->bodies = std::move(bodies);
+  server_->bodies = std::move(texts);
 }
 
 void InstagramStandin::set_graphql_bodies(const std::vector<Json>& bodies) {
   std::vector<std::string> texts;
   for (const auto& body : bodies) texts.push_back(body.dump());
-  set_graphql_bodies(std::move(texts));
+  set_graphql_texts(std::move(texts));
 }
 
 int InstagramStandin::port() const { return server_->port; }

@@ -49,9 +49,10 @@ class InstagramStandin {
   InstagramStandin(const InstagramStandin&) = delete;
   InstagramStandin& operator=(const InstagramStandin&) = delete;
 
-  // The bodies answered to the GraphQL requests in order (texts, so that one can be no JSON).
-  void set_graphql_bodies(std::vector<std::string> bodies);
+  // The bodies answered to the GraphQL requests in order, as JSON values or as raw texts (which
+  // need not be JSON).
   void set_graphql_bodies(const std::vector<Json>& bodies);
+  void set_graphql_texts(std::vector<std::string> texts);
 
   int port() const;
   // "http://127.0.0.1:" and the port, without a trailing "/".
