@@ -19,6 +19,8 @@ struct LoopExit {
   bool result;
 };
 
+void PrintTo(const LoopExit& c, std::ostream* out) { *out << c.name; }
+
 class ReelsNavigatorLoopExit : public ::testing::TestWithParam<LoopExit> {
  protected:
   void TearDown() override { free_core::clear_stop(); }

@@ -82,6 +82,8 @@ struct GotoFailure {
   const char* message;
 };
 
+void PrintTo(const GotoFailure& c, std::ostream* out) { *out << c.name; }
+
 class ReelsNavigatorGotoFailure : public ::testing::TestWithParam<GotoFailure> {};
 
 TEST_P(ReelsNavigatorGotoFailure, FailsWithItsTextAndTheCause) {
@@ -145,15 +147,16 @@ TEST(ReelsNavigatorGoto, ATabThatCannotBeReadAfterTheFailureCannotBeOpened) {
   closer.join();
 }
 
-class ReelsNavigatorLayout : public ::testing::TestWithParam<InstagramStandin::Layout> {};
+// The layout: true for a scroll container, false for the window alone.
+class ReelsNavigatorLayout : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ReelsNavigatorLayout, ScrollsTheContainerOrElseTheWindowByEightReels) {
+  const bool container = GetParam();
   InstagramStandin::Options options;
-  options.layout = GetParam();
+  options.layout = container ? InstagramStandin::Layout::container : InstagramStandin::Layout::window;
   LiveFeed feed(options);
   ReelsNavigator navigator(feed.page, quick_timings());
   feed.page->goto_url(feed.address("/reels/"));
-  const bool container = GetParam() == InstagramStandin::Layout::container;
   EXPECT_EQ(navigator.find_reels_container(), container);
 
   common::ConsoleCapture console;
@@ -167,12 +170,9 @@ TEST_P(ReelsNavigatorLayout, ScrollsTheContainerOrElseTheWindowByEightReels) {
   EXPECT_EQ(lines[2].substr(0, expected.size()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ReelsNavigatorLayout,
-                         ::testing::Values(InstagramStandin::Layout::container,
-                                           InstagramStandin::Layout::window),
-                         [](const auto& info) {
-                           return info.param == InstagramStandin::Layout::container ? "Container" : "Window";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, ReelsNavigatorLayout, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "Container" : "Window";
+});
 
 TEST(ReelsNavigatorScroll, AmountsFallBackWhenThePageHasNoUsableReel) {
   LiveFeed feed;
@@ -207,6 +207,8 @@ struct Stall {
   int64_t total;
   const char* limit;
 };
+
+void PrintTo(const Stall& c, std::ostream* out) { *out << c.name; }
 
 class ReelsNavigatorStall : public ::testing::TestWithParam<Stall> {};
 

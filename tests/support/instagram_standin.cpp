@@ -60,7 +60,7 @@ std::string feed_page(const InstagramStandin::Options& options) {
 
 }  // namespace
 
-class Session;
+class StandinConnection;
 
 Json standin_media(const std::string& code, double age_hours, std::int64_t likes,
                    const std::string& username) {
@@ -98,7 +98,7 @@ struct InstagramStandin::Server {
   std::vector<std::string> targets;
 
   // Connections that are deliberately left unanswered; closed when the server stops.
-  std::vector<std::shared_ptr<Session>> held;
+  std::vector<std::shared_ptr<StandinConnection>> held;
 
   std::string next_graphql_body() {
     std::lock_guard lock(mutex);
@@ -109,9 +109,9 @@ struct InstagramStandin::Server {
   void accept();
 };
 
-class Session : public std::enable_shared_from_this<Session> {
+class StandinConnection : public std::enable_shared_from_this<StandinConnection> {
  public:
-  Session(InstagramStandin::Server& server, tcp::socket socket)
+  StandinConnection(InstagramStandin::Server& server, tcp::socket socket)
       : server_(server), socket_(std::move(socket)), timer_(server.io) {}
 
   void read() {
@@ -186,7 +186,7 @@ class Session : public std::enable_shared_from_this<Session> {
 void InstagramStandin::Server::accept() {
   acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
     if (error) return;
-    std::make_shared<Session>(*this, std::move(socket))->read();
+    std::make_shared<StandinConnection>(*this, std::move(socket))->read();
     accept();
   });
 }
