@@ -94,7 +94,7 @@ struct InstagramStandin::Server {
 
   mutable std::mutex mutex;  // guards what follows; tests read it from their own thread
   std::vector<std::string> bodies;
-  int graphql_answered = 0;
+  int graphql_requested = 0;
   std::vector<std::string> targets;
 
   // Connections that are deliberately left unanswered; closed when the server stops.
@@ -102,7 +102,7 @@ struct InstagramStandin::Server {
 
   std::string next_graphql_body() {
     std::lock_guard lock(mutex);
-    const auto index = static_cast<std::size_t>(graphql_answered++);
+    const auto index = static_cast<std::size_t>(graphql_requested++);
     return index < bodies.size() ? bodies[index] : exhausted_body;
   }
 
@@ -230,7 +230,7 @@ std::string InstagramStandin::origin() const {
 
 int InstagramStandin::graphql_requests() const {
   std::lock_guard lock(server_->mutex);
-  return server_->graphql_answered;
+  return server_->graphql_requested;
 }
 
 std::vector<std::string> InstagramStandin::requested_targets() const {

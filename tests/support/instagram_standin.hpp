@@ -57,7 +57,7 @@ class InstagramStandin {
   int port() const;
   // "http://127.0.0.1:" and the port, without a trailing "/".
   std::string origin() const;
-  // GraphQL requests answered so far.
+  // GraphQL requests received so far.
   int graphql_requests() const;
   // Every request target in arrival order, e.g. "/reels/".
   std::vector<std::string> requested_targets() const;
