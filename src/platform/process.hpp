@@ -46,9 +46,8 @@ class ChildProcess {
   // a signal gives minus the signal's number). Throws ProcessTimeout when `limit` passes first.
   int wait(std::chrono::milliseconds limit);
 
-  struct State;
-
  private:
+  struct State;
   friend std::unique_ptr<ChildProcess> start_process(const std::vector<std::string>& arguments);
   explicit ChildProcess(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
