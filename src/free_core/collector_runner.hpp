@@ -12,6 +12,7 @@
 #include <string>
 
 #include "collection/config_manager.hpp"
+#include "collection/reels_navigator.hpp"
 #include "common/json.hpp"
 #include "free_core/run_status.hpp"
 
@@ -63,10 +64,11 @@ using ChromeSessionFactory = std::function<std::unique_ptr<ChromeSessionOps>(con
 using AccountCollectorFactory = std::function<std::unique_ptr<AccountCollectorOps>(
     const Json& collector_config, ChromeSessionOps& chrome_session, const collection::ConfigManager& config_manager)>;
 
-// The default factories: the real Chrome manager, session and account collector.
+// The default factories: the real Chrome manager, session and account collector (whose waits
+// only tests shorten).
 ChromeManagerFactory default_chrome_manager_factory();
 ChromeSessionFactory default_chrome_session_factory();
-AccountCollectorFactory default_account_collector_factory();
+AccountCollectorFactory default_account_collector_factory(collection::NavigatorTimings timings = {});
 
 class FreeCollectorRunner {
  public:

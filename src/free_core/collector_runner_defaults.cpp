@@ -33,8 +33,10 @@ class DefaultChromeSession : public ChromeSessionOps {
 class DefaultAccountCollector : public AccountCollectorOps {
  public:
   DefaultAccountCollector(const Json& collector_config, chrome::ChromeSession& session,
-                          const collection::ConfigManager& config_manager)
-      : collector_(collector_config, session, config_manager) {}
+                          const collection::ConfigManager& config_manager, const collection::NavigatorTimings& timings)
+      : collector_(collector_config, session, config_manager) {
+    collector_.navigator_timings = timings;
+  }
   Json collect() override { return collector_.collect(); }
   bool interrupted() const override { return collector_.interrupted; }
 
@@ -56,8 +58,8 @@ ChromeSessionFactory default_chrome_session_factory() {
   };
 }
 
-AccountCollectorFactory default_account_collector_factory() {
-  return [](const Json& collector_config, ChromeSessionOps& chrome_session,
+AccountCollectorFactory default_account_collector_factory(collection::NavigatorTimings timings) {
+  return [timings](const Json& collector_config, ChromeSessionOps& chrome_session,
             const collection::ConfigManager& config_manager) -> std::unique_ptr<AccountCollectorOps> {
     // The real collector drives the page of a real session; a substituted session brings its own
     // collector.
@@ -65,7 +67,7 @@ AccountCollectorFactory default_account_collector_factory() {
     if (session == nullptr) {
       throw std::logic_error("The default account collector needs the default Chrome session.");
     }
-    return std::make_unique<DefaultAccountCollector>(collector_config, session->session, config_manager);
+    return std::make_unique<DefaultAccountCollector>(collector_config, session->session, config_manager, timings);
   };
 }
 

@@ -220,13 +220,13 @@ TEST(NormalizeBrowser, ProfileFolderNameAndPort) {
 TEST(FreeConfigManager, MaximumReelAge) {
   EXPECT_EQ(FreeConfigManager().get_validation_max_reel_age_hours(), 168);
   EXPECT_EQ(FreeConfigManager(Json::object()).get_validation_max_reel_age_hours(), 168);
-  EXPECT_EQ(FreeConfigManager({{"other", 1}}).get_validation_max_reel_age_hours(), 168);
-  EXPECT_EQ(FreeConfigManager({{"max_reel_age_hours", "200"}}).get_validation_max_reel_age_hours(), 200);
-  EXPECT_EQ(FreeConfigManager({{"max_reel_age_hours", " +2_00 "}}).get_validation_max_reel_age_hours(), 200);
-  EXPECT_EQ(FreeConfigManager({{"max_reel_age_hours", 99.9}}).get_validation_max_reel_age_hours(), 99);
-  EXPECT_EQ(FreeConfigManager({{"max_reel_age_hours", true}}).get_validation_max_reel_age_hours(), 1);
+  EXPECT_EQ(FreeConfigManager(Json{{"other", 1}}).get_validation_max_reel_age_hours(), 168);
+  EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", "200"}}).get_validation_max_reel_age_hours(), 200);
+  EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", " +2_00 "}}).get_validation_max_reel_age_hours(), 200);
+  EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", 99.9}}).get_validation_max_reel_age_hours(), 99);
+  EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", true}}).get_validation_max_reel_age_hours(), 1);
   for (const Json bad : {Json(nullptr), Json("99.9"), Json::array(), Json("")}) {
-    EXPECT_THROW(FreeConfigManager({{"max_reel_age_hours", bad}}).get_validation_max_reel_age_hours(),
+    EXPECT_THROW(FreeConfigManager(Json{{"max_reel_age_hours", bad}}).get_validation_max_reel_age_hours(),
                  std::invalid_argument)
         << bad.dump();
   }

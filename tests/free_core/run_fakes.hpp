@@ -83,7 +83,8 @@ inline FreeCollectorRunner fake_runner(FreeDatabase& db, const std::shared_ptr<R
       [script](const Json&, const std::string&) { return std::make_unique<FakeManager>(script); },
       [script](const Json&) { return std::make_unique<FakeSession>(script); },
       [script](const Json& account, ChromeSessionOps&, const collection::ConfigManager&) {
-        return std::make_unique<FakeCollector>(script, account.value("name", ""));
+        const Json name = account.contains("name") ? account["name"] : Json();
+        return std::make_unique<FakeCollector>(script, name.is_string() ? name.get<std::string>() : "");
       });
 }
 
