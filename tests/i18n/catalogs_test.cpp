@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -109,25 +110,28 @@ TEST(Catalogs, InvisibleCharactersMakeKeysOfTheirOwn) {
   EXPECT_EQ(english.find("حسابهای اینستاگرام"), nullptr);
 }
 
-// Texts that stay as they are in a translation: names and words the language itself uses. Any
-// other value equal to the English one is a row nobody translated.
-const std::set<std::string>& same_as_english_allowed(std::string_view language) {
-  static const std::set<std::string> names = {"Chrome", "Pinemoth", "Instagram", "Telegram", "Repost"};
-  static const std::map<std::string_view, std::set<std::string>> by_language = {
-      {"de", {"Dashboard", "⌂  Dashboard", "Browser", "Port", "Status", "OK", "Pipeline error"}},
-      {"fr", {"OK", "Confirmation", "Validation", "Collection", "Navigateur"}},
-      {"es", {"Error"}},
-      {"tr", {}},
-  };
-  static std::map<std::string_view, std::set<std::string>> merged;
-  auto& allowed = merged[language];
-  if (allowed.empty()) {
-    allowed = names;
-    if (auto found = by_language.find(language); found != by_language.end()) {
-      allowed.insert(found->second.begin(), found->second.end());
-    }
+// A translation may equal the English text only where nothing in it is English: names that stay
+// as they are, digits and symbols, or words the language shares with English. Any other value
+// equal to the English one is a row nobody translated.
+bool holds_only_names_digits_and_symbols(std::string text) {
+  for (const char* name : {"Chrome", "Pinemoth", "Instagram", "Telegram", "Reels", "CSV", "JSON"}) {
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) text.erase(at, std::strlen(name));
   }
-  return allowed;
+  for (const char32_t c : to_code_points(text)) {
+    if (u_isalpha(static_cast<UChar32>(c))) return false;
+  }
+  return true;
+}
+
+bool is_shared_word(std::string_view language, const std::string& text) {
+  static const std::map<std::string_view, std::set<std::string>> shared = {
+      {"de", {"Dashboard", "⌂  Dashboard", "Browser", "Port", "Status", "OK", "Likes", "Reposts", "Repost",
+              "Ranking", "Pinemoth Professional", "Telegram (optional)"}},
+      {"fr", {"OK", "Confirmation", "Validation", "2. Validation", "Configurable", "Flexible", "Port"}},
+      {"es", {"Error", "Configurable", "Flexible", "No", "Ranking"}},
+  };
+  auto found = shared.find(language);
+  return found != shared.end() && found->second.contains(text);
 }
 
 TEST(Catalogs, NoTranslationIsLeftInEnglish) {
@@ -137,7 +141,7 @@ TEST(Catalogs, NoTranslationIsLeftInEnglish) {
       for (std::size_t i = 0; i < values.size(); ++i) {
         if (i == english || values[i] != values[english]) continue;
         const std::string_view language = language_of_value(catalog, i);
-        EXPECT_TRUE(same_as_english_allowed(language).contains(values[i]))
+        EXPECT_TRUE(holds_only_names_digits_and_symbols(values[i]) || is_shared_word(language, values[i]))
             << catalog.name << " " << language << ": " << quoted_literal(values[i]);
       }
     }
