@@ -1,26 +1,15 @@
 #include "i18n/language_file.hpp"
 
-#include <array>
 #include <fstream>
 #include <stdexcept>
 
 #include "common/json_form.hpp"
+#include "i18n/languages.hpp"
 
 namespace pinemoth::i18n {
 namespace {
 
 constexpr std::string_view language_key = "language";
-
-// TODO(i18n): take the codes from the catalogs' LANGUAGES once they are in the tree.
-constexpr std::array<std::string_view, 9> interface_languages = {"fa", "en", "ar", "hi", "zh",
-                                                                 "de", "tr", "fr", "es"};
-
-bool is_interface_language(std::string_view code) {
-  for (const std::string_view known : interface_languages) {
-    if (code == known) return true;
-  }
-  return false;
-}
 
 // The file's object, or an empty one when there is no readable object.
 common::Json read_settings_object(const std::filesystem::path& settings_path) {
@@ -40,12 +29,12 @@ std::string load_language(const std::filesystem::path& settings_path) {
   if (found == settings.end()) return "en";
   if (!found->is_string()) return "en";
   const std::string& code = found->get_ref<const std::string&>();
-  return is_interface_language(code) ? code : "en";
+  return is_language(code) ? code : "en";
 }
 
 void save_language(const std::filesystem::path& settings_path, std::string_view language) {
   common::Json settings = read_settings_object(settings_path);
-  settings[std::string(language_key)] = is_interface_language(language) ? std::string(language) : "en";
+  settings[std::string(language_key)] = std::string(language_or_english(language));
   if (settings_path.has_parent_path()) std::filesystem::create_directories(settings_path.parent_path());
   const std::string text = common::to_file_text(settings);
   std::ofstream out(settings_path, std::ios::binary | std::ios::trunc);

@@ -63,6 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"ZeroWidthJoinerAtEnd", U"ه\u200D", "fa", U"\uFEEB"},
         DisplayCase{"ZeroWidthNonJoiner", U"می\u200Cشود", "fa", U"\uFEA9\uFEEE\uFEB7\uFBFD\uFEE3"},
         DisplayCase{"TatweelJoinsAndStays", U"بـ", "fa", U"\u0640\uFE91"},
+        DisplayCase{"TatweelJoinsOnBothSides", U"ـبـ", "fa", U"\u0640\uFE92\u0640"},
+        // Only adjacent lam and alef make the ligature.
+        DisplayCase{"TatweelKeepsLamAndAlefApart", U"لـا", "ar", U"\uFE8E\u0640\uFEDF"},
+        DisplayCase{"ExplicitControlsLeftOut", U"\u202Bتا\u202C \u2067ب\u2069", "fa",
+                    U"\uFE8F \uFE8E\uFE97"},
         DisplayCase{"MarksRemoved", U"بَ\u0670", "ar", U"\uFE8F"},
         // Brackets swap places and are mirrored.
         DisplayCase{"Brackets", U"(تا ۱۰ حساب)", "fa", U"(\uFE8F\uFE8E\uFEB4\uFEA3 10 \uFE8E\uFE97)"},
