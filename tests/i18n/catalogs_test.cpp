@@ -259,5 +259,39 @@ TEST(Catalogs, QuotedLiteralsShowEveryCharacter) {
   for (const auto& [text, quoted] : cases) EXPECT_EQ(quoted_literal(text), quoted);
 }
 
+
+// The Persian texts of every catalog: the keys of the Persian-keyed ones and the Persian values of
+// the English-keyed one.
+std::vector<std::string> persian_texts() {
+  std::vector<std::string> texts;
+  for (const NamedCatalog& catalog : every_catalog()) {
+    for (const auto& [key, values] : catalog.rows.rows()) texts.push_back(catalog.value_count == 8 ? key : values[0]);
+  }
+  return texts;
+}
+
+// Words that Persian orthography writes with a zero-width non-joiner (see catalogs/README.md),
+// here as they look when it is missing. A new key typed without it would silently never match
+// the code's literal.
+TEST(Catalogs, PersianTextsCarryTheZeroWidthNonJoinerWhereTheyNeedIt) {
+  const char* unjoined[] = {"حسابها",  "تبهای",    "نسخهها",   "دکمههای",  "پوشههای",  "فایلها",
+                            "میشود",   "میشوند",   "میکنید",   "میکنیم",   "میتوانید", "میخواه",
+                            "نمیتواند", "حرفهای",   "مرحلهای",  "انتخابشده", "جمعآوری",  "رتبهبندی",
+                            "زمانبندی", "دستهبندی", "طبقهبندی", "آمادهسازی", "فعالسازی", "مرتبسازی",
+                            "راهاندازی", "انعطافپذیر", "وبسایت", "کلیپبورد", "پیشنیاز",  "بهروز",
+                            "بهصورت",   "یکییکی"};
+  for (const std::string& text : persian_texts()) {
+    for (const char* word : unjoined) {
+      EXPECT_EQ(text.find(word), std::string::npos) << word << " in " << quoted_literal(text);
+    }
+  }
+}
+
+TEST(Catalogs, TheBrandRowIsTheBrandInEveryLanguage) {
+  const auto* values = catalogs().COMMON.find("Pinemoth");
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(*values, std::vector<std::string>(8, "Pinemoth"));
+}
+
 }  // namespace
 }  // namespace pinemoth::i18n
