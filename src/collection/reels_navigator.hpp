@@ -45,7 +45,7 @@ class NavigationError : public std::runtime_error {
 
 // How long the navigator waits; tests shorten them, the system keeps these values.
 struct NavigatorTimings {
-  double graphql_wait = 8;  // seconds after each scroll
+  double graphql_wait = 8;  // seconds after each scroll: the first value of the field of that name
   int navigation_timeout_ms = 120000;
   int readiness_timeout_ms = 30000;
   std::chrono::milliseconds settle_pause{2000};

@@ -109,6 +109,16 @@ bool nesting_exceeds(const Json& value, std::size_t levels) {
   return false;
 }
 
+Json copy_with_room(const Json& mapping, std::size_t extra_members) {
+  if (!mapping.is_object()) return mapping;
+  const auto& source = mapping.get_ref<const Json::object_t&>();
+  Json copy = Json::object();
+  auto& members = copy.get_ref<Json::object_t&>();
+  members.reserve(source.size() + extra_members);
+  for (const auto& member : source) members.push_back(member);
+  return copy;
+}
+
 Json read_json_file(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json_form.hpp"
 #include "common/lenient.hpp"
 #include "free_core/iso_time.hpp"
 
@@ -55,13 +56,22 @@ std::optional<double> publication_time(const Json& value) {
 }
 
 Json classify_reels(const Json& reels) {
+  if (reels.is_null()) return Json::array();
+  if (!reels.is_array()) throw std::invalid_argument("classify_reels takes a list of reels");
+  Json copies = Json::array();
+  copies.get_ref<Json::array_t&>().reserve(reels.size());
+  for (const auto& reel : reels) copies.push_back(common::copy_with_room(reel, 3));
+  return classify_reels(std::move(copies));
+}
+
+Json classify_reels(Json&& reels) {
   Json ranked = Json::array();
   if (reels.is_null() || reels.empty()) return ranked;
   if (!reels.is_array()) throw std::invalid_argument("classify_reels takes a list of reels");
 
   std::vector<Entry> entries;
   entries.reserve(reels.size());
-  for (const auto& reel : reels) {
+  for (auto& reel : reels) {
     if (!reel.is_object()) throw std::invalid_argument("classify_reels takes mappings only");
     using basic_classifier::_number;
     const std::int64_t likes = _number(common::first_present(reel, {"likes", "initial_likes"}));
@@ -72,7 +82,7 @@ Json classify_reels(const Json& reels) {
     const double mean = static_cast<double>(sum) / 3.0;
     const double time = basic_classifier::_timestamp(common::first_present(reel, {"taken_at", "published_at"}));
 
-    Json copy = reel;
+    Json copy = std::move(reel);
     copy["free_rank"] = 0;
     copy["free_score"] = mean;
     copy["free_metrics"] = Json{{"likes", likes}, {"comments", comments}, {"reposts", reposts}};
@@ -84,6 +94,7 @@ Json classify_reels(const Json& reels) {
     return is_newer(a.time, b.time);
   });
 
+  ranked.get_ref<Json::array_t&>().reserve(entries.size());
   std::int64_t rank = 0;
   for (auto& entry : entries) {
     entry.reel["free_rank"] = ++rank;

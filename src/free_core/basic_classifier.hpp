@@ -15,6 +15,8 @@ using common::Json;
 // reposts}). Null or an empty array gives an empty array; the input is left unchanged. An element
 // that is no mapping throws std::invalid_argument.
 Json classify_reels(const Json& reels);
+// The same, taking the reels over instead of copying them (validation hands over its working copies).
+Json classify_reels(Json&& reels);
 
 // A publication time in seconds since the epoch: a number (true and false as 1 and 0) or a text
 // holding one, else an ISO 8601 date or date and time ("Z" meaning UTC). No value for null, "",

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "common/json_form.hpp"
 #include "common/lenient.hpp"
 #include "common/web_origin.hpp"
 #include "free_core/basic_classifier.hpp"
@@ -60,9 +61,15 @@ std::pair<Json, Json> validate_reels(const Json& reels, const Json& max_reel_age
   if (reels.is_null()) return {valid, rejected};
   if (!reels.is_array()) throw std::invalid_argument("validate_reels takes a list of reels");
 
+  // Sized up front: growing these arrays frees large blocks, which makes the allocator sweep all
+  // the small ones freed so far, and that cost more than the validation itself.
+  valid.get_ref<Json::array_t&>().reserve(reels.size());
+  rejected.get_ref<Json::array_t&>().reserve(reels.size());
   std::unordered_set<std::string> seen;
+  seen.reserve(reels.size());
   for (const auto& item : reels) {
-    Json reel = item.is_object() ? item : Json::object();
+    // Room for the five keys normalisation may add and the three the ranking adds.
+    Json reel = item.is_object() ? common::copy_with_room(item, 8) : Json::object();
     const std::string code = reel_code(reel);
     const char* reason = nullptr;
     if (code.empty()) {
@@ -74,7 +81,10 @@ std::pair<Json, Json> validate_reels(const Json& reels, const Json& max_reel_age
       if (published && instant - *published > limit) reason = "too_old";
     }
     if (reason != nullptr) {
-      rejected.push_back(Json{{"reel", std::move(reel)}, {"reason", reason}});
+      Json entry = Json::object();
+      entry["reel"] = std::move(reel);
+      entry["reason"] = reason;
+      rejected.push_back(std::move(entry));
       continue;
     }
 
@@ -89,12 +99,12 @@ std::pair<Json, Json> validate_reels(const Json& reels, const Json& max_reel_age
     }
     valid.push_back(std::move(reel));
   }
-  return {valid, rejected};
+  return {std::move(valid), std::move(rejected)};
 }
 
 std::pair<Json, Json> validate_and_classify(const Json& reels, const Json& max_reel_age_hours, const Json& now) {
   auto [valid, rejected] = validate_reels(reels, max_reel_age_hours, now);
-  return {classify_reels(valid), std::move(rejected)};
+  return {classify_reels(std::move(valid)), std::move(rejected)};
 }
 
 FreeValidationRunner::FreeValidationRunner(FreeDatabase& database, Json max_reel_age_hours)
