@@ -198,12 +198,12 @@ TEST(ChromeManager, StartsRealChromiumAndClosesItsWholeTree) {
   EXPECT_EQ(console.lines().back(), "Chrome CDP ready");
   EXPECT_TRUE(manager.started_by_manager);
   EXPECT_TRUE(manager.is_cdp_ready());
-  EXPECT_GT(processes_with_argument(profile_argument).size(), 1u) << "a browser and its helpers";
+  EXPECT_GT(test::processes_with_argument(profile_argument).size(), 1u) << "a browser and its helpers";
 
   test::write_file(profile / "Default" / "Preferences", "{}");
   EXPECT_TRUE(manager.close_chrome());
   EXPECT_EQ(console.lines().back(), "Clearing Chrome cache for owned profile...");
-  EXPECT_EQ(processes_with_argument(profile_argument), std::vector<long>{});
+  EXPECT_EQ(test::processes_with_argument(profile_argument), std::vector<long>{});
   EXPECT_FALSE(manager.is_cdp_ready());
   EXPECT_TRUE(fs::exists(profile / "Default" / "Preferences"));
   EXPECT_FALSE(manager.close_chrome());
