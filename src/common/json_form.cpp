@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "platform/text_files.hpp"
 
@@ -65,6 +67,56 @@ Json parse_json_text(std::string_view text) {
     throw Json::parse_error::create(101, 1, "byte-order mark before the JSON text", nullptr);
   }
   return Json::parse(text.begin(), text.end());
+}
+
+Json parse_json_text(std::string_view text, std::size_t max_depth) {
+  // Brackets inside strings do not nest; a backslash escapes the next character of a string.
+  // Malformed text is left to the parser, which reports it with its own message.
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) {
+        throw Json::parse_error::create(
+            101, i + 1, "JSON text nested more than " + std::to_string(max_depth) + " levels deep", nullptr);
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return parse_json_text(text);
+}
+
+bool nesting_exceeds(const Json& value, std::size_t levels) {
+  if (!value.is_structured()) return false;
+  std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (depth > levels) return true;
+    for (const auto& child : *node) {
+      if (child.is_structured()) pending.emplace_back(&child, depth + 1);
+    }
+  }
+  return false;
+}
+
+Json copy_with_room(const Json& mapping, std::size_t extra_members) {
+  if (!mapping.is_object()) return mapping;
+  const auto& source = mapping.get_ref<const Json::object_t&>();
+  Json copy = Json::object();
+  auto& members = copy.get_ref<Json::object_t&>();
+  members.reserve(source.size() + extra_members);
+  for (const auto& member : source) members.push_back(member);
+  return copy;
 }
 
 Json read_json_file(const std::filesystem::path& path) {

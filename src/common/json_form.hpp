@@ -28,6 +28,20 @@ class JsonFileError : public std::runtime_error {
 // malformed (nlohmann would skip it silently). Throws nlohmann's parse_error.
 Json parse_json_text(std::string_view text);
 
+// Strict JSON text, as above, whose arrays and objects nest at most `max_depth` levels. nlohmann
+// parses any depth, but copying, printing or comparing such a value recurses once per level, so a
+// hostile body from the network is refused here, before it is built. Throws nlohmann's parse_error.
+Json parse_json_text(std::string_view text, std::size_t max_depth);
+
+// True when `value` holds arrays or objects nested more than `levels` levels deep (a scalar nests
+// 0 levels, [] and {} one, [[1]] two). Looks without recursion, and stops once the bound is passed.
+bool nesting_exceeds(const Json& value, std::size_t levels);
+
+// A copy of a mapping with room for `extra_members` more members. A mapping keeps its members in a
+// vector whose keys are const, so growing it copies every member, values and all; a copy that is
+// about to gain members is better made with the room already there. Anything else is copied as is.
+Json copy_with_room(const Json& mapping, std::size_t extra_members);
+
 // Reads a whole file as strict JSON text. Any failure (not a regular file, unreadable, not UTF-8,
 // not JSON) throws JsonFileError whose text names the file and the reason.
 Json read_json_file(const std::filesystem::path& path);

@@ -79,6 +79,30 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The decimal exponent of the first significant digit of a well-formed, non-zero decimal text
+// ("120" 2, "0.05" -2, "1e3" 3). The exponent saturates, so that absurd exponents cannot overflow.
+long leading_digit_exponent(std::string_view body) {
+  const auto e = body.find_first_of("eE");
+  const auto mantissa = body.substr(0, e);
+  const auto point = mantissa.find('.');
+  const auto integer_part = mantissa.substr(0, point);
+  const auto fraction = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
+  long lead = 0;
+  if (const auto first = integer_part.find_first_not_of('0'); first != std::string_view::npos) {
+    lead = static_cast<long>(integer_part.size() - first) - 1;
+  } else {
+    lead = -static_cast<long>(std::min(fraction.size(), fraction.find_first_not_of('0'))) - 1;
+  }
+  if (e == std::string_view::npos) return lead;
+  auto exponent_text = body.substr(e + 1);
+  const bool negative = !exponent_text.empty() && exponent_text.front() == '-';
+  if (!exponent_text.empty() && (exponent_text.front() == '-' || exponent_text.front() == '+')) exponent_text.remove_prefix(1);
+  constexpr long cap = 1'000'000'000L;
+  long exponent = 0;
+  for (const char c : exponent_text) exponent = std::min(cap, exponent * 10 + (c - '0'));
+  return lead + (negative ? -exponent : exponent);
+}
+
 }  // namespace
 
 bool is_truthy(const Json& value) {
@@ -99,6 +123,15 @@ Json value_or_null(const Json& mapping, std::string_view key) {
   if (!mapping.is_object()) return nullptr;
   const auto it = mapping.find(key);
   return it == mapping.end() ? Json() : *it;
+}
+
+Json first_present(const Json& mapping, std::initializer_list<std::string_view> keys) {
+  if (!mapping.is_object()) return nullptr;
+  for (const auto key : keys) {
+    const auto it = mapping.find(key);
+    if (it != mapping.end()) return *it;
+  }
+  return nullptr;
 }
 
 Json first_non_empty(const Json& mapping, std::initializer_list<std::string_view> keys) {
@@ -192,14 +225,9 @@ std::optional<double> parse_decimal_number(std::string_view text) {
   double value = 0.0;
   const auto result = std::from_chars(body.data(), body.data() + body.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
-    // Out of range: overflow reads as an infinity and underflow as zero. The magnitude is the
-    // count of significant integer digits plus the exponent.
-    const auto point = body.find_first_of(".eE");
-    const auto integer_part = body.substr(0, point);
-    long magnitude = static_cast<long>(integer_part.size() - std::min(integer_part.size(), integer_part.find_first_not_of('0')));
-    const auto e = body.find_first_of("eE");
-    if (e != std::string_view::npos) magnitude += std::strtol(std::string(body.substr(e + 1)).c_str(), nullptr, 10);
-    value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    // Out of range: overflow reads as an infinity and underflow as zero. Which one it is follows
+    // from the decimal exponent of the first significant digit, which is far from 0 either way.
+    value = leading_digit_exponent(body) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (result.ec != std::errc() || result.ptr != body.data() + body.size()) {
     return std::nullopt;
   }

@@ -23,6 +23,10 @@ Json first_non_empty(const Json& mapping, std::initializer_list<std::string_view
 // The value under `key`, or null when the key is absent (or `mapping` is no mapping).
 Json value_or_null(const Json& mapping, std::string_view key);
 
+// The value of the first key that is present, whatever its value (null and "" included); null when
+// none is. Presence decides, unlike first_non_empty.
+Json first_present(const Json& mapping, std::initializer_list<std::string_view> keys);
+
 // Unicode white space (the White_Space property) removed at both ends.
 std::string_view trim_white_space(std::string_view text);
 

@@ -56,6 +56,11 @@ TEST(Lenient, DecimalNumbers) {
   };
   for (const auto& c : cases) EXPECT_EQ(parse_decimal_number(c.text), c.value) << c.text;
   EXPECT_TRUE(std::isnan(*parse_decimal_number("NaN")));
+  // Out of range: absurd exponents saturate, and leading zeros of the fraction count.
+  EXPECT_EQ(parse_decimal_number("66e99999999999999999999999"), INFINITY);
+  EXPECT_EQ(parse_decimal_number("-1e-99999999999999999999"), 0.0);
+  EXPECT_EQ(parse_decimal_number("0." + std::string(400, '0') + "1e5"), 0.0);
+  EXPECT_EQ(parse_decimal_number("0.5e309"), INFINITY);
 }
 
 TEST(Lenient, Conversions) {

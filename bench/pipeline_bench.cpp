@@ -1,0 +1,144 @@
+// Throughput of the main road's pure logic: a 20 MB GraphQL body of 5 000 media objects through
+// the JSON parse and the reel parser, set against nlohmann's plain parse of the same text, and
+// 100 000 stored-reel rows through validation and classification.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "collection/graphql_parser.hpp"
+#include "common/console.hpp"
+#include "common/json_form.hpp"
+#include "free_core/free_validation.hpp"
+
+namespace {
+
+using pinemoth::common::Json;
+constexpr double kNow = 1'700'000'000.0;
+
+// Best wall time of `runs` runs, in seconds.
+double best_of(int runs, const std::function<void()>& work) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+// One media object as the Reels feed delivers it: the read fields among many that are not read.
+Json media_object(int i) {
+  Json candidates = Json::array();
+  for (int c = 0; c < 24; ++c) {
+    candidates.push_back({{"width", 1080 - c * 40},
+                          {"height", 1920 - c * 70},
+                          {"url", "https://scontent.cdninstagram.test/v/t51.29350-15/" + std::to_string(i) +
+                                      "_" + std::to_string(c) + "_n.jpg?stp=dst-jpg_e35&_nc_ht=scontent&_nc_cat=1&oh=00_AfB"}});
+  }
+  Json media = {
+      {"code", "C" + std::to_string(1000000 + i)},
+      {"pk", std::to_string(3300000000000000000LL + i)},
+      {"id", std::to_string(3300000000000000000LL + i) + "_42"},
+      {"taken_at", static_cast<long long>(kNow) - (i % 300) * 1800},
+      {"media_type", 2},
+      {"product_type", "clips"},
+      {"user", {{"pk", std::to_string(42 + i % 50)}, {"username", "creator." + std::to_string(i % 50)},
+                {"full_name", "Creator Number " + std::to_string(i % 50)}, {"is_verified", i % 7 == 0},
+                {"profile_pic_url", "https://scontent.cdninstagram.test/v/t51.2885-19/profile_" + std::to_string(i) + ".jpg"}}},
+      {"like_count", 100 + (i * 37) % 90000},
+      {"comment_count", (i * 13) % 4000},
+      {"media_repost_count", (i * 7) % 500},
+      {"play_count", i * 1000},
+      {"has_audio", i % 5 != 0},
+      {"caption", {{"pk", std::to_string(i)}, {"text", "Reel number " + std::to_string(i) + " #reels #explore #fyp"},
+                   {"created_at", static_cast<long long>(kNow)}}},
+      {"image_versions2", {{"candidates", candidates}}},
+      {"video_versions", Json::array({{{"type", 101}, {"width", 720}, {"height", 1280},
+                                       {"url", "https://scontent.cdninstagram.test/o1/v/t16/f2/m86/" + std::to_string(i) + ".mp4?efg=eyJ2ZW5jb2RlX3RhZyI6InhwdnM"}}})},
+      {"clips_metadata", {{"music_info", nullptr}, {"original_sound_info", {{"audio_asset_id", std::to_string(i)},
+                            {"original_audio_title", "Original audio"}, {"should_mute_audio", false}}}}},
+  };
+  if (i % 10 == 0) {
+    // Now and then a carousel with media objects of its own.
+    Json inner = {{"code", "K" + std::to_string(i)}, {"user", media["user"]}, {"taken_at", kNow - 60}, {"like_count", 3}};
+    media["carousel_media"] = Json::array({inner});
+  }
+  return media;
+}
+
+std::string synthetic_body(int media_count) {
+  Json edges = Json::array();
+  for (int i = 0; i < media_count; ++i) {
+    edges.push_back({{"node", {{"__typename", "XDTClipsItem"}, {"media", media_object(i)}}}, {"cursor", std::to_string(i)}});
+  }
+  Json body = {{"data", {{"xdt_api__v1__clips__home__connection_v2",
+                          {{"edges", edges}, {"page_info", {{"has_next_page", true}, {"end_cursor", "x"}}}}}}},
+               {"extensions", {{"is_final", true}}}};
+  return body.dump();
+}
+
+Json stored_rows(int count) {
+  Json rows = Json::array();
+  for (int i = 0; i < count; ++i) {
+    const std::string code = "R" + std::to_string(i % (count - count / 20));  // 5% repeats
+    rows.push_back({{"id", i + 1}, {"shortcode", code}, {"url", "https://www.instagram.com/reels/" + code + "/"},
+                    {"username", "creator"}, {"caption", "caption text"},
+                    {"taken_at", std::to_string(static_cast<long long>(kNow) - (i % 400) * 1800)},
+                    {"likes", (i * 37) % 90000}, {"comments", (i * 13) % 4000}, {"reposts", (i * 7) % 500},
+                    {"collection_method", "reels_feed"}, {"collector_name", "main"},
+                    {"collected_at", "2023-11-14 22:13:20"}, {"raw_json", "{}"}});
+  }
+  return rows;
+}
+
+}  // namespace
+
+int main() {
+  const int media_count = 5000;
+  const std::string text = synthetic_body(media_count);
+  const double megabytes = static_cast<double>(text.size()) / 1e6;
+  std::printf("GraphQL body: %.1f MB, %d media objects (and %d nested in carousels)\n", megabytes, media_count,
+              media_count / 10);
+
+  const double plain = best_of(5, [&] { const auto plain_value = nlohmann::json::parse(text); });
+  Json decoded;
+  const double bounded_parse = best_of(5, [&] {
+    decoded = pinemoth::common::parse_json_text(text, pinemoth::collection::GraphQLParser::MAX_WALK_DEPTH);
+  });
+  std::size_t records = 0;
+  const double walk = best_of(5, [&] {
+    pinemoth::common::ConsoleCapture quiet;  // 11 000 console lines, kept in memory
+    pinemoth::collection::GraphQLParser parser(168);
+    parser.wall_clock = [] { return kNow; };
+    records = parser.parse(decoded).size();
+  });
+  const double ours = bounded_parse + walk;
+  std::printf("nlohmann::json::parse (plain)       %8.1f MB/s  (%.3f s)\n", megabytes / plain, plain);
+  std::printf("bounded ordered parse               %8.1f MB/s  (%.3f s)\n", megabytes / bounded_parse, bounded_parse);
+  std::printf("GraphQLParser.parse (walk)          %8.1f MB/s  (%.3f s, %zu records)\n", megabytes / walk, walk, records);
+  std::printf("bounded parse + walk                %8.1f MB/s  = %.2f of the plain parse's speed\n", megabytes / ours,
+              plain / ours);
+
+  const int row_count = 100000;
+  const Json rows = stored_rows(row_count);
+  // The results are kept past the timing, so that freeing them is timed on its own.
+  std::vector<std::pair<Json, Json>> kept;
+  kept.reserve(5);
+  const double validation = best_of(5, [&] {
+    kept.push_back(pinemoth::free_core::validate_and_classify(rows, 168, kNow));
+  });
+  const std::size_t ranked = kept.front().first.size();
+  const double freeing = best_of(5, [&] {
+    auto results = std::move(kept.back());
+    kept.pop_back();
+  });
+  std::printf("validate_and_classify of %d rows  %8.0f rows/s  (%.3f s, %zu ranked; freeing them %.3f s more)\n",
+              row_count, row_count / validation, validation, ranked, freeing);
+  return 0;
+}

@@ -1,0 +1,225 @@
+#include "collection/graphql_parser.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "common/console.hpp"
+#include "common/json_form.hpp"
+#include "common/lenient.hpp"
+#include "common/web_origin.hpp"
+
+namespace pinemoth::collection {
+namespace {
+
+const Json* member(const Json& mapping, const char* key) {
+  if (!mapping.is_object()) return nullptr;
+  const auto it = mapping.find(key);
+  return it == mapping.end() ? nullptr : &*it;
+}
+
+// Rounded to two decimals the way people read them: correctly rounded from the exact binary
+// value, so 0.125 gives 0.12 and 0.375 gives 0.38.
+double round_to_hundredths(double value) {
+  if (!std::isfinite(value)) return value;
+  std::vector<char> buffer(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.2f", value)) + 1);
+  std::snprintf(buffer.data(), buffer.size(), "%.2f", value);
+  return std::strtod(buffer.data(), nullptr);
+}
+
+double hours_limit(const Json& max_reel_age_hours) {
+  if (max_reel_age_hours.is_number()) return max_reel_age_hours.get<double>();
+  if (max_reel_age_hours.is_boolean()) return max_reel_age_hours.get<bool>() ? 1.0 : 0.0;
+  throw std::invalid_argument("max_reel_age_hours is not a number: " + common::text_form(max_reel_age_hours));
+}
+
+std::int64_t whole_limit(const Json& value, const char* name) {
+  const auto whole = common::to_whole_number(value);
+  if (!whole) throw std::invalid_argument(std::string(name) + " is not a whole number");
+  return *whole;
+}
+
+std::string depth_message() {
+  return "GraphQL body nested more than " + std::to_string(GraphQLParser::MAX_WALK_DEPTH) + " levels deep";
+}
+
+}  // namespace
+
+std::string shortcode_key(const Json& shortcode) {
+  switch (shortcode.type()) {
+    case Json::value_t::string: return "s" + shortcode.get<std::string>();
+    case Json::value_t::boolean: return shortcode.get<bool>() ? "btrue" : "bfalse";
+    case Json::value_t::number_integer: return "n" + std::to_string(shortcode.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return "n" + std::to_string(shortcode.get<std::uint64_t>());
+    case Json::value_t::number_float: {
+      // A whole real number is the same shortcode as the integer it equals.
+      const double value = shortcode.get<double>();
+      if (std::trunc(value) == value && std::fabs(value) < 9.2e18) {
+        return "n" + std::to_string(static_cast<std::int64_t>(value));
+      }
+      return "n" + common::decimal_text(value);
+    }
+    case Json::value_t::array: throw std::invalid_argument("a list cannot serve as a shortcode");
+    case Json::value_t::object: throw std::invalid_argument("a mapping cannot serve as a shortcode");
+    default: return "z";
+  }
+}
+
+double system_wall_clock() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void ReelMap::insert_or_assign(const Json& shortcode, Json record) {
+  const auto [it, inserted] = index_.try_emplace(shortcode_key(shortcode), entries_.size());
+  if (inserted) {
+    entries_.emplace_back(shortcode, std::move(record));
+  } else {
+    entries_[it->second].second = std::move(record);
+  }
+}
+
+const Json* ReelMap::find(const Json& shortcode) const {
+  const auto it = index_.find(shortcode_key(shortcode));
+  return it == index_.end() ? nullptr : &entries_[it->second].second;
+}
+
+void ReelMap::clear() {
+  entries_.clear();
+  index_.clear();
+}
+
+GraphQLParser::GraphQLParser(Json max_reel_age_hours)
+    : max_reel_age_hours(std::move(max_reel_age_hours)), wall_clock(system_wall_clock) {}
+
+void GraphQLParser::set_context(Json collector, Json category, Json language, Json country,
+                                Json collection_method) {
+  current_collector = std::move(collector);
+  current_category = std::move(category);
+  current_language = std::move(language);
+  current_country = std::move(country);
+  current_collection_method = std::move(collection_method);
+}
+
+void GraphQLParser::set_collection_limits(const Json& target, const Json& max_stale) {
+  target_valid_reels = std::max<std::int64_t>(1, whole_limit(target, "target_valid_reels"));
+  max_stale_after_window = std::max<std::int64_t>(1, whole_limit(max_stale, "max_stale_after_window"));
+  stale_reels_seen = 0;
+  scanned_shortcodes.clear();
+  collection_stop_reason.reset();
+}
+
+bool GraphQLParser::should_stop_collection() {
+  if (target_valid_reels != 0 && count() >= target_valid_reels) {
+    collection_stop_reason = "target_valid_reels_reached";
+    return true;
+  }
+  if (stale_reels_seen >= max_stale_after_window) {
+    collection_stop_reason = "stale_reel_boundary_reached";
+    return true;
+  }
+  return false;
+}
+
+const ReelMap& GraphQLParser::parse(const Json& data) {
+  walk(data);
+  return reels;
+}
+
+void GraphQLParser::walk(const Json& obj, std::size_t depth) {
+  if (!obj.is_structured()) return;
+  if (depth > MAX_WALK_DEPTH) throw BodyTooDeepError(depth_message());
+  if (obj.is_object() && obj.contains("code") && obj.contains("user")) extract_reel(obj, depth);
+  for (const auto& child : obj) walk(child, depth + 1);
+}
+
+void GraphQLParser::extract_reel(const Json& item, std::size_t depth) {
+  // The record copies values of the medium, and copying recurses once per level. A value nested
+  // past the walk's limit is refused before it is copied: the walk would refuse it next anyway.
+  // `below_item` is 1 for the medium's own members, 2 for members of its `user` or `caption`.
+  const auto copy_within_walk = [depth](const Json* value, std::size_t below_item, Json fallback) {
+    if (value == nullptr) return fallback;
+    const std::size_t position = depth + below_item;
+    if (position > MAX_WALK_DEPTH + 1 || common::nesting_exceeds(*value, MAX_WALK_DEPTH + 1 - position)) {
+      throw BodyTooDeepError(depth_message());
+    }
+    return *value;
+  };
+  try {
+    const Json* code = member(item, "code");
+    if (code == nullptr || !common::is_truthy(*code)) return;
+    const std::string key = shortcode_key(*code);
+    if (scanned_shortcodes.contains(key)) return;
+    scanned_shortcodes.insert(key);
+    const Json shortcode = *code;
+
+    const Json* taken_at = member(item, "taken_at");
+    if (taken_at == nullptr || !common::is_truthy(*taken_at)) return;
+    const auto published = common::to_decimal_number(*taken_at);
+    if (!published) return;
+
+    const double age_hours = (wall_clock() - *published) / 3600.0;
+    if (age_hours > hours_limit(max_reel_age_hours)) {
+      ++stale_reels_seen;
+      common::console_line("OLD REEL REJECTED:", shortcode, "| age:", round_to_hundredths(age_hours), "hours",
+                           "| max:", max_reel_age_hours, "hours");
+      return;
+    }
+    stale_reels_seen = 0;
+
+    // A missing `user` and one that is no mapping both give "unknown" and no identifier.
+    const Json* user = member(item, "user");
+    if (user != nullptr && !user->is_object()) user = nullptr;
+    const Json* media_type = member(item, "media_type");
+    Json record = Json::object();
+    record["shortcode"] = shortcode;
+    record["url"] = common::instagram_origin() + "/reels/" + common::text_form(shortcode) + "/";
+    record["username"] = user != nullptr ? copy_within_walk(member(*user, "username"), 2, "unknown") : Json("unknown");
+    record["user_id"] = user != nullptr ? copy_within_walk(member(*user, "pk"), 2, nullptr) : Json();
+    record["likes"] = copy_within_walk(member(item, "like_count"), 1, 0);
+    record["comments"] = copy_within_walk(member(item, "comment_count"), 1, 0);
+    record["reposts"] = copy_within_walk(member(item, "media_repost_count"), 1, 0);
+    record["taken_at"] = *taken_at;
+    record["caption"] = copy_within_walk(caption_text(item), 2, nullptr);
+    record["has_audio"] = copy_within_walk(member(item, "has_audio"), 1, false);
+    record["is_video"] = media_type != nullptr && media_type->is_number() && *media_type == 2;
+    record["collector"] = current_collector;
+    record["category"] = current_category;
+    record["language"] = current_language;
+    record["country"] = current_country;
+    record["collection_method"] = current_collection_method;
+    record["collected_at"] = wall_clock();
+
+    const Json username = record["username"];
+    const Json likes = record["likes"];
+    reels.insert_or_assign(shortcode, std::move(record));
+    common::console_line("NEW REEL:", username, "|", "method:", current_collection_method, "| likes:", likes);
+    common::console_line("TOTAL REELS:", count());
+  } catch (const BodyTooDeepError&) {
+    throw;
+  } catch (const std::exception& error) {
+    common::console_line("Parser error:", error.what());
+  }
+}
+
+const Json* GraphQLParser::caption_text(const Json& item) {
+  const Json* caption = member(item, "caption");
+  return caption != nullptr && caption->is_object() ? member(*caption, "text") : nullptr;
+}
+
+Json GraphQLParser::get_caption(const Json& item) const {
+  const Json* text = caption_text(item);
+  // A text nested past the walk's limit would overflow the copy; an unusable caption reads null.
+  if (text == nullptr || common::nesting_exceeds(*text, MAX_WALK_DEPTH)) return nullptr;
+  return *text;
+}
+
+Json GraphQLParser::get_reels() const {
+  Json records = Json::array();
+  for (const auto& [shortcode, record] : reels) records.push_back(record);
+  return records;
+}
+
+}  // namespace pinemoth::collection
