@@ -13,6 +13,7 @@
 #include "chrome/local_test_server.hpp"
 #include "common/console.hpp"
 #include "support/eventually.hpp"
+#include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::chrome {
@@ -31,23 +32,6 @@ const std::string rule(60, '=');
 
 Json browser_config(int port, const fs::path& profile) {
   return Json{{"name", "Test Chrome"}, {"debug_port", port}, {"profile_path", profile.string()}};
-}
-
-// Pids of the processes whose command line holds `needle`. Chromium rewrites the command line of
-// the processes that its zygote forks into one text, so the arguments are not looked at one by one.
-std::vector<long> processes_with_argument(const std::string& needle) {
-  std::vector<long> found;
-  DIR* proc = ::opendir("/proc");
-  while (const dirent* item = ::readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(item->d_name, &end, 10);
-    if (pid <= 0 || *end != '\0') continue;
-    std::ifstream file(std::string("/proc/") + item->d_name + "/cmdline", std::ios::binary);
-    const std::string command_line{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (command_line.find(needle) != std::string::npos) found.push_back(pid);
-  }
-  ::closedir(proc);
-  return found;
 }
 
 // A "chrome" that writes its arguments to `arguments_file`, one a line, starts a child of its
@@ -214,12 +198,12 @@ TEST(ChromeManager, StartsRealChromiumAndClosesItsWholeTree) {
   EXPECT_EQ(console.lines().back(), "Chrome CDP ready");
   EXPECT_TRUE(manager.started_by_manager);
   EXPECT_TRUE(manager.is_cdp_ready());
-  EXPECT_GT(processes_with_argument(profile_argument).size(), 1u) << "a browser and its helpers";
+  EXPECT_GT(test::processes_with_argument(profile_argument).size(), 1u) << "a browser and its helpers";
 
   test::write_file(profile / "Default" / "Preferences", "{}");
   EXPECT_TRUE(manager.close_chrome());
   EXPECT_EQ(console.lines().back(), "Clearing Chrome cache for owned profile...");
-  EXPECT_EQ(processes_with_argument(profile_argument), std::vector<long>{});
+  EXPECT_EQ(test::processes_with_argument(profile_argument), std::vector<long>{});
   EXPECT_FALSE(manager.is_cdp_ready());
   EXPECT_TRUE(fs::exists(profile / "Default" / "Preferences"));
   EXPECT_FALSE(manager.close_chrome());
