@@ -59,7 +59,10 @@ std::vector<std::shared_ptr<Page>> BrowserContext::pages() {
   const auto infos = listed.find("targetInfos");
   if (infos != listed.end() && infos->is_array()) {
     for (const auto& info : *infos) {
-      if (!info.is_object() || text_member(info, "type") != "page") continue;
+      // A prerendered page is listed as a page too, but it is no open tab.
+      if (!info.is_object() || text_member(info, "type") != "page" ||
+          text_member(info, "subtype") == "prerender")
+        continue;
       const std::string context = text_member(info, "browserContextId");
       // An old Chrome names no default context: its tabs carry none either.
       if (context != context_id_ && !(is_default_ && context_id_.empty())) continue;

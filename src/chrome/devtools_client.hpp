@@ -71,7 +71,11 @@ class Page {
   Json evaluate(const std::string& function_text, const Json& argument);
   // Polls the function text until it yields a true value; a DevToolsError at the time-out.
   void wait_for_function(const std::string& function_text, int timeout_ms = 30000);
-  // on("response", handler): the handler is called for every network response of the tab.
+  // on("response", handler): the handler is called for every network response of the tab, once
+  // its body has been received (or its loading failed after the headers, when json() is then an
+  // error). The Network domain is enabled here, so subscribe before navigating. The handler is
+  // kept, with whatever it holds, until the attachment is closed; an error that it raises leaves
+  // the call that delivered the response.
   void on(const std::string& event, ResponseHandler handler);
 
   const std::string& target_id() const { return target_id_; }

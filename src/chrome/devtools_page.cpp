@@ -154,36 +154,51 @@ void Page::goto_url(const std::string& url, const std::string& wait_until, int t
 Json Page::call_function(const std::string& function_text, const Json* argument,
                          Deadline deadline) {
   const std::string session = connection_->session_for(target_id_, deadline);
-  // The function runs with the page's global object as `this`; its argument travels as a
-  // protocol value, so no caller's data ever becomes script text.
-  Json global_params = Json::object();
-  global_params["expression"] = "globalThis";
-  const Json global = connection_->call("Runtime.evaluate", global_params, session, deadline);
-  const std::string object_id = text_member(global.value("result", Json::object()), "objectId");
-  if (object_id.empty()) throw DevToolsError("Runtime.evaluate failed: the page has no global object");
-
   Json params = Json::object();
   params["functionDeclaration"] = function_text;
-  params["objectId"] = object_id;
   params["arguments"] = Json::array();
   if (argument != nullptr) {
+    // The argument travels as a protocol value: no caller's data ever becomes script text.
     Json passed = Json::object();
     passed["value"] = *argument;
     params["arguments"].push_back(std::move(passed));
   }
   params["returnByValue"] = true;
   params["awaitPromise"] = true;
-  // The handle of the global object is let go without waiting for Chrome's answer.
-  struct Release {
-    Connection& connection;
-    const std::string& session;
-    Json params;
-    ~Release() { connection.send_only("Runtime.releaseObject", params, session); }
-  } release{*connection_, session, Json{{"objectId", object_id}}};
-  const Json result = connection_->call("Runtime.callFunctionOn", params, session, deadline);
-  if (const auto details = result.find("exceptionDetails"); details != result.end())
-    throw ScriptError("Script failed: " + exception_text(*details));
-  return plain_value(result.value("result", Json::object()));
+  for (int attempt = 1;; ++attempt) {
+    // The function runs with the page's global object as `this`.
+    Json global_params = Json::object();
+    global_params["expression"] = "globalThis";
+    const Json global = connection_->call("Runtime.evaluate", global_params, session, deadline);
+    const std::string object_id = text_member(global.value("result", Json::object()), "objectId");
+    if (object_id.empty())
+      throw DevToolsError("Runtime.evaluate failed: the page has no global object");
+    params["objectId"] = object_id;
+    // The handle of the global object is let go without waiting for Chrome's answer.
+    struct Release {
+      Connection& connection;
+      const std::string& session;
+      Json params;
+      ~Release() { connection.send_only("Runtime.releaseObject", params, session); }
+    } release{*connection_, session, Json{{"objectId", object_id}}};
+    Json result;
+    try {
+      result = connection_->call("Runtime.callFunctionOn", params, session, deadline);
+    } catch (const DevToolsTimeoutError&) {
+      throw;
+    } catch (const DevToolsError& error) {
+      // The document was replaced between the two steps, before the function ran: running it
+      // in the new document is safe.
+      const std::string text = error.what();
+      const bool replaced = text.find("Cannot find context") != std::string::npos ||
+                            text.find("Could not find object") != std::string::npos;
+      if (replaced && attempt < 3) continue;
+      throw;
+    }
+    if (const auto details = result.find("exceptionDetails"); details != result.end())
+      throw ScriptError("Script failed: " + exception_text(*details));
+    return plain_value(result.value("result", Json::object()));
+  }
 }
 
 Json Page::evaluate(const std::string& function_text) {

@@ -21,6 +21,17 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// Keeps making calls on the page (each one hands over what has arrived) until `done` holds.
+template <typename Done>
+bool call_until(Page& page, Done done, std::chrono::seconds limit = 20s) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < give_up) {
+    page.evaluate("() => 1");
+    std::this_thread::sleep_for(50ms);
+  }
+  return done();
+}
+
 // One attachment to a fresh headless Chromium, working on the first tab.
 struct Attached {
   ChromiumInstance chromium;
@@ -179,8 +190,8 @@ TEST(DevToolsClient, TwoClientsOnTheSameTabBothWork) {
   first.page->on("response", count_json(first_seen));
   second_page->on("response", count_json(second_seen));
   first.page->goto_url(server.url("/feed"));
-  first.page->wait_for_function("() => performance.getEntriesByType('resource').length >= 3", 10000);
-  second_page->evaluate("() => 1");
+  EXPECT_TRUE(call_until(*first.page, [&] { return first_seen > 0; }));
+  EXPECT_TRUE(call_until(*second_page, [&] { return second_seen > 0; }));
   EXPECT_EQ(first_seen, 1);
   EXPECT_EQ(second_seen, 1);
   EXPECT_EQ(second_page->url(), server.url("/feed"));
@@ -219,6 +230,42 @@ TEST(DevToolsClient, TabsKeepTheirOrderAndNewOnesComeLast) {
   std::vector<std::string> sorted = listed;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(other->contexts().at(0)->pages().at(0)->target_id(), sorted[0]);
+}
+
+TEST(DevToolsClient, ABodyLargerThanSixteenMebibytesIsRead) {
+  LocalTestServer server;
+  const std::string big_text(17 * 1024 * 1024, 'x');
+  server.route("/big.json", TestReply::of(200, "application/json", Json::array({big_text}).dump()));
+  server.route("/page", TestReply::of(200, "text/html",
+                                      "<script>fetch('/big.json').then(r => r.text())</script>"));
+  Attached attached;
+  size_t received = 0;
+  attached.page->on("response", [&](Response& response) {
+    if (response.url().find("/big.json") != std::string::npos)
+      received = response.json().at(0).get_ref<const std::string&>().size();
+  });
+  attached.page->goto_url(server.url("/page"));
+  call_until(*attached.page, [&] { return received > 0; });
+  EXPECT_EQ(received, big_text.size());
+}
+
+TEST(DevToolsClient, ChromeKilledDuringACall) {
+  LocalTestServer server;
+  server.route("/endless", TestReply::unfinished("<title>endless</title>"));
+  Attached attached;
+  std::thread killer([&] {
+    std::this_thread::sleep_for(1s);
+    attached.chromium.kill();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    attached.page->goto_url(server.url("/endless"), "domcontentloaded", 20000);
+    ADD_FAILURE() << "no error";
+  } catch (const DevToolsError& error) {
+    EXPECT_TRUE(contains(error.what(), "was lost")) << error.what();
+  }
+  killer.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 TEST(DevToolsClient, ChromeKilledUnderTheClient) {

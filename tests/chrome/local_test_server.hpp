@@ -65,8 +65,12 @@ class LocalTestServer {
   ~LocalTestServer() {
     stopping_ = true;
     acceptor_.join();
-    std::lock_guard lock(mutex_);
-    for (auto& worker : workers_) worker.join();
+    std::vector<std::thread> workers;
+    {
+      std::lock_guard lock(mutex_);
+      workers.swap(workers_);  // joined without the lock, which a worker may still be waiting for
+    }
+    for (auto& worker : workers) worker.join();
     ::close(listener_);
   }
   LocalTestServer(const LocalTestServer&) = delete;
