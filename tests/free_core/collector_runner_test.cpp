@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <ctime>
+#include <optional>
 
 #include "free_core/cancellation.hpp"
 #include "free_core/free_database.hpp"
@@ -188,6 +191,41 @@ TEST_F(CollectionRun, BeginRunFailingStartsNothing) {
   EXPECT_EQ(runner.last_status, "done");
 }
 
+// Closing the run record is the last step; when it fails, its error is what the caller sees, on
+// the success path and in place of an earlier failure, and last_status was already final.
+TEST_F(CollectionRun, RunRecordThatCannotBeClosedRaisesItsOwnError) {
+  struct Case {
+    const char* name;
+    bool chrome_starts;
+    const char* last_status;
+  };
+  for (const Case& c : {Case{"success path", true, "done"}, Case{"after Chrome failed", false, "error"}}) {
+    SCOPED_TRACE(c.name);
+    FreeDatabase impatient(db.db_path(), std::chrono::milliseconds(50));
+    script = std::make_shared<RunScript>();
+    script->chrome_starts = c.chrome_starts;
+    script->reels["a"] = fake_reels("a", 2, now);
+    auto runner = fake_runner(impatient, script);
+    std::string status_during_clean_up;
+    std::optional<SqliteConnection> lock;
+    script->during_close_chrome = [&] {
+      status_during_clean_up = runner.last_status;
+      lock.emplace(db.db_path(), std::chrono::milliseconds(0));
+      lock->execute("BEGIN EXCLUSIVE");
+    };
+    try {
+      runner.run(Json::array({account("a")}), browser, "chrome", dir.path());
+      ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(e.code() & 0xff, SQLITE_BUSY) << e.what();
+    }
+    EXPECT_EQ(status_during_clean_up, c.last_status);
+    EXPECT_EQ(runner.last_status, c.last_status);
+    lock.reset();
+    EXPECT_EQ(last_run_record(db)["status"], "running");
+  }
+}
+
 TEST(NormalizeBrowser, ProfileFolderNameAndPort) {
   pinemoth::test::TempDir dir;
   const auto base = std::filesystem::weakly_canonical(dir.path());
@@ -224,6 +262,7 @@ TEST(FreeConfigManager, MaximumReelAge) {
   EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", "200"}}).get_validation_max_reel_age_hours(), 200);
   EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", " +2_00 "}}).get_validation_max_reel_age_hours(), 200);
   EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", 99.9}}).get_validation_max_reel_age_hours(), 99);
+  EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", -99.9}}).get_validation_max_reel_age_hours(), -99);
   EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", true}}).get_validation_max_reel_age_hours(), 1);
   for (const Json bad : {Json(nullptr), Json("99.9"), Json::array(), Json("")}) {
     EXPECT_THROW(FreeConfigManager(Json{{"max_reel_age_hours", bad}}).get_validation_max_reel_age_hours(),

@@ -214,6 +214,9 @@ TEST_F(EndToEnd, StandinGoingAwayMidRun) {
   if (failure.empty()) {
     EXPECT_EQ(result["status"], "done") << result.dump();
     EXPECT_GE(db.get_results().size(), 4u);
+  } else {
+    EXPECT_EQ(record["status"], "error");
+    EXPECT_EQ(record["message"], failure);
   }
 }
 
@@ -233,8 +236,15 @@ TEST_F(EndToEnd, DatabaseLockedWhileTheReelsAreStored) {
     while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   };
   const auto started = std::chrono::steady_clock::now();
-  const Json result = run(pinemoth::test::free_port(), 2);
-  holder.join();
+  Json result;
+  std::string failure;
+  try {
+    result = run(pinemoth::test::free_port(), 2);
+  } catch (const std::exception& e) {
+    failure = e.what();  // e.g. "database is locked" without a busy timeout
+  }
+  if (holder.joinable()) holder.join();
+  ASSERT_EQ(failure, "");
   EXPECT_EQ(result["status"], "done") << result.dump();
   EXPECT_EQ(db.get_reels().size(), 2u);
   EXPECT_EQ(last_run_record(db)["reel_count"], 2);

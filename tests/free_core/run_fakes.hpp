@@ -15,6 +15,7 @@ namespace pinemoth::free_core::test {
 struct RunScript {
   bool chrome_starts = true;
   std::function<void()> during_start;  // e.g. a stop request while Chrome starts
+  std::function<void()> during_close_chrome;  // e.g. a lock that makes closing the run record fail
   bool connect_fails = false;
   // Per account name: the reels its collector returns (absent: an empty list).
   std::map<std::string, Json> reels;
@@ -34,6 +35,7 @@ class FakeManager : public ChromeManagerOps {
   }
   bool close_chrome() override {
     script_->log.push_back("close_chrome");
+    if (script_->during_close_chrome) script_->during_close_chrome();
     throw std::runtime_error("close_chrome errors are swallowed");
   }
 
