@@ -37,6 +37,13 @@ std::string account_label(const Json& account) {
   return "account";
 }
 
+// A substituted factory that makes nothing is a failure of the run, not a crash.
+template <typename T>
+std::unique_ptr<T> made(std::unique_ptr<T> collaborator, const char* what) {
+  if (!collaborator) throw std::logic_error(std::string("The ") + what + " factory made nothing.");
+  return collaborator;
+}
+
 }  // namespace
 
 FreeConfigManager::FreeConfigManager(Json config)
@@ -93,11 +100,11 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
 
   try {
     const Json browser = _normalize_browser(browser_config, base);
-    manager = chrome_manager_cls(browser, chrome_path);
+    manager = made(chrome_manager_cls(browser, chrome_path), "Chrome manager");
     if (progress_callback) progress_callback("Starting Chrome");
     if (!manager->start_chrome()) throw std::runtime_error(chrome_start_failure);
 
-    session = chrome_session_cls(browser);
+    session = made(chrome_session_cls(browser), "Chrome session");
     session->connect();
 
     if (!collector_configs.is_null() && !collector_configs.is_array()) {
@@ -116,7 +123,7 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
       if (!account.contains("output_folder")) account["output_folder"] = "free";
       if (progress_callback) progress_callback("Collecting account: " + account_label(account));
 
-      auto collector = collector_cls(account, *session, *config_manager);
+      auto collector = made(collector_cls(account, *session, *config_manager), "account collector");
       Json reels = collector->collect();
       if (reels.is_null()) reels = Json::array();
       count += db.save_reels(reels);

@@ -273,3 +273,28 @@ TEST(FreeConfigManager, MaximumReelAge) {
 
 }  // namespace
 }  // namespace pinemoth::free_core
+
+namespace pinemoth::free_core {
+namespace {
+
+TEST(CollectionRunFactories, AFactoryThatMakesNothingFailsTheRunAndClosesTheRecord) {
+  pinemoth::test::TempDir dir;
+  FreeDatabase db(dir / "free_reels.db");
+  auto script = std::make_shared<test::RunScript>();
+  FreeCollectorRunner runner(
+      db, nullptr, [script](const Json&, const std::string&) { return std::make_unique<test::FakeManager>(script); },
+      [](const Json&) -> std::unique_ptr<ChromeSessionOps> { return nullptr; });
+  try {
+    runner.run(Json::array(), Json::object(), "chrome", dir.path());
+    FAIL() << "no error";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "The Chrome session factory made nothing.");
+  }
+  const Json record = db.connect().query("SELECT * FROM free_collection_runs").at(0);
+  EXPECT_EQ(record["status"], "error");
+  EXPECT_EQ(record["message"], "The Chrome session factory made nothing.");
+  EXPECT_EQ(script->log, (std::vector<std::string>{"start_chrome", "close_chrome"}));
+}
+
+}  // namespace
+}  // namespace pinemoth::free_core
