@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"number_as_name", 12345, 10, true, "12345"},
         Case{"limit_one_text", "ab", "1", true, "ab"},
         Case{"limit_fifty_int", "ab", 50, true, "ab"},
+        Case{"limit_one_int", "ab", 1, true, "ab"},
+        Case{"limit_fifty_text", "ab", "50", true, "ab"},
         Case{"limit_zero", "ab", 0, false, "limit"},
         Case{"limit_fifty_one", "ab", "51", false, "limit"},
         Case{"limit_negative", "ab", -5, false, "limit"},

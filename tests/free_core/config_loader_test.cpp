@@ -56,6 +56,15 @@ TEST_F(ConfigStoreTest, WithoutUserFolderWorksInTheDefaultsFolderAndCreatesIt) {
   EXPECT_EQ(same.config_dir(), root / "config");
 }
 
+TEST_F(ConfigStoreTest, PerUserFolderWithoutADefaultsFolderIsCreatedEmpty) {
+  fs::remove_all(root / "config");
+  auto store = user_store();
+  EXPECT_TRUE(fs::is_directory(user_config));
+  EXPECT_TRUE(fs::is_empty(user_config));
+  EXPECT_FALSE(fs::exists(root / "config"));
+  EXPECT_EQ(store.validation(), (Json{{"max_reel_age_hours", 168}}));
+}
+
 TEST_F(ConfigStoreTest, SeedsMissingDefaultsWithContentTimesAndPermissions) {
   write_file(root / "config" / "free_browser.json", "{\"debug_port\": 9600}");
   ::chmod((root / "config" / "free_browser.json").c_str(), 0640);

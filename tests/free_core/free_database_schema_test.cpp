@@ -195,11 +195,13 @@ TEST(FreeDatabaseSchema, ResultWithoutReelRowIsStoredButNotListed) {
   EXPECT_EQ(db.get_results(), Json::array());
 }
 
-// Another connection holds a write transaction for `hold`, then commits.
+// Another connection holds a write transaction for `hold`, then commits. An exclusive one keeps
+// readers out as well.
 class LockHolder {
  public:
-  LockHolder(const fs::path& path, std::chrono::milliseconds hold) : connection_(path, 0ms) {
-    connection_.execute("BEGIN IMMEDIATE");
+  LockHolder(const fs::path& path, std::chrono::milliseconds hold, const char* begin = "BEGIN IMMEDIATE")
+      : connection_(path, 0ms) {
+    connection_.execute(begin);
     connection_.execute("INSERT INTO free_collection_runs(status) VALUES('holder')");
     releaser_ = std::thread([this, hold] {
       std::this_thread::sleep_for(hold);
@@ -225,6 +227,27 @@ TEST(FreeDatabaseLocking, OperationWaitsOutAnotherWriterAndSucceeds) {
     db.save_reels(Json::array({Json{{"shortcode", "again"}}}));
   }
   EXPECT_EQ(db.get_reels().size(), 1u);
+}
+
+TEST(FreeDatabaseLocking, ReadsWaitOutAnExclusiveLockOrFailWithTheBusyError) {
+  TempDir temp;
+  FreeDatabase db(temp / "free_reels.db");
+  FreeDatabase impatient(db.db_path(), 200ms);
+  db.save_reels(Json::array({Json{{"shortcode", "stored"}}}));
+  {
+    LockHolder holder(db.db_path(), 1500ms, "BEGIN EXCLUSIVE");
+    try {
+      impatient.get_results();
+      ADD_FAILURE() << "a read got past the exclusive lock";
+    } catch (const DatabaseError& error) {
+      EXPECT_EQ(error.code() & 0xff, SQLITE_BUSY) << error.what();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const Json reels = db.get_reels();
+    ASSERT_EQ(reels.size(), 1u);
+    EXPECT_EQ(reels[0]["shortcode"], "stored");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 800ms);
+  }
 }
 
 TEST(FreeDatabaseLocking, OperationFailsWithTheBusyErrorAfterItsTimeout) {
