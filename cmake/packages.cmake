@@ -1,10 +1,13 @@
-# pinemoth_package(<name> [DEPS <targets>...])
-# One static library per package, made of the .cpp files of its folder. Headers are included as
-# "<package>/<module>.hpp" from src/. Platform files ending in _windows.cpp or _linux.cpp are taken
-# only on their own platform.
+# pinemoth_package(<name> [DEPS <targets>...] [EXCLUDE <files>...])
+# One static library per package, made of the .cpp files of its folder but those named in EXCLUDE
+# (a program's main, for one). Headers are included as "<package>/<module>.hpp" from src/. Platform
+# files ending in _windows.cpp or _linux.cpp are taken only on their own platform.
 function(pinemoth_package name)
-  cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(P "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(excluded ${P_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(WIN32)
     list(FILTER sources EXCLUDE REGEX "_linux\\.cpp$")
   else()

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Installs, on a Debian 12 machine, exactly the packages that the build and the tests need, when they
-# are missing, then configures and builds into build/. Called by run.sh and test.sh.
+# Installs, on a Debian 12 machine, exactly the Debian packages that are needed and missing, then
+# configures and builds. Called by run.sh and test.sh:
+#   setup.sh run    the program alone, into build-app/
+#   setup.sh test   the program, its tests and benchmarks, into build/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+purpose="${1:-test}"
 
 packages=(
   # build
   g++ cmake ninja-build pkg-config
   # libraries
   nlohmann-json3-dev libsqlite3-dev libicu-dev libboost-dev tcl8.6-dev tk8.6-dev
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # the real browser and display that the tests drive
-  chromium xvfb xauth
 )
-if [ "${1:-}" = "--no-test-packages" ]; then
-  packages=(g++ cmake ninja-build pkg-config nlohmann-json3-dev libsqlite3-dev libicu-dev libboost-dev tcl8.6-dev tk8.6-dev)
+if [ "$purpose" = "test" ]; then
+  packages+=(
+    # tests and benchmarks
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # the real browser and display that the tests drive
+    chromium xvfb xauth
+  )
 fi
 
 missing=()
@@ -30,7 +34,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-build_tests=ON
-[ "${1:-}" = "--no-test-packages" ] && build_tests=OFF
-cmake -S . -B build -G Ninja -DPINEMOTH_BUILD_TESTS=$build_tests -DPINEMOTH_BUILD_BENCHMARKS=$build_tests
-cmake --build build --parallel "$(nproc)"
+if [ "$purpose" = "test" ]; then
+  cmake -S . -B build -G Ninja -DPINEMOTH_BUILD_TESTS=ON -DPINEMOTH_BUILD_BENCHMARKS=ON
+  cmake --build build --parallel "$(nproc)"
+else
+  cmake -S . -B build-app -G Ninja -DPINEMOTH_BUILD_TESTS=OFF -DPINEMOTH_BUILD_BENCHMARKS=OFF
+  cmake --build build-app --parallel "$(nproc)"
+fi

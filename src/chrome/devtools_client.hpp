@@ -9,6 +9,7 @@
 // that calls handlers, so handlers never run at the same time as the caller's code.
 //
 // Every failure is a DevToolsError with a text that the callers print or pass on.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -24,6 +25,12 @@ using common::Json;
 class DevToolsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A call's own limit passed (the navigation's, the wait's, or the client's limit of a call).
+class DevToolsTimeoutError : public DevToolsError {
+ public:
+  using DevToolsError::DevToolsError;
 };
 
 class Connection;  // the one WebSocket to the browser, shared by everything of one attachment
@@ -64,22 +71,29 @@ class Page {
   Json evaluate(const std::string& function_text, const Json& argument);
   // Polls the function text until it yields a true value; a DevToolsError at the time-out.
   void wait_for_function(const std::string& function_text, int timeout_ms = 30000);
-  // on("response", handler): the handler is called for every network response of the tab.
+  // on("response", handler): the handler is called for every network response of the tab, once
+  // its body has been received (or its loading failed after the headers, when json() is then an
+  // error). The Network domain is enabled here, so subscribe before navigating. The handler is
+  // kept, with whatever it holds, until the attachment is closed; an error that it raises leaves
+  // the call that delivered the response.
   void on(const std::string& event, ResponseHandler handler);
 
   const std::string& target_id() const { return target_id_; }
 
  private:
-  struct State;
+  Json call_function(const std::string& function_text, const Json* argument,
+                     std::chrono::steady_clock::time_point deadline);
+
   std::shared_ptr<Connection> connection_;
   std::string target_id_;
-  std::shared_ptr<State> state_;
 };
 
 class BrowserContext {
  public:
   BrowserContext(std::shared_ptr<Connection> connection, std::string context_id, bool is_default);
-  // The open tabs of this context, in a stable order (see the implementation).
+  // The open tabs of this context in a lasting order: the tabs that were open when this client
+  // first listed them, ordered by their target ids (so that every client attached to the same
+  // Chrome picks the same first tab), then the tabs opened later, in the order they were seen.
   std::vector<std::shared_ptr<Page>> pages();
   std::shared_ptr<Page> new_page();
   const std::string& context_id() const { return context_id_; }
@@ -106,12 +120,16 @@ class Browser {
 // One client instance ("start an instance" / "stop").
 class DevToolsClient {
  public:
-  static std::shared_ptr<DevToolsClient> start();
+  // `call_limit` bounds the attachment and every call that has no limit argument of its own.
+  static std::shared_ptr<DevToolsClient> start(
+      std::chrono::milliseconds call_limit = std::chrono::milliseconds(30000));
   // endpoint: "http://127.0.0.1:" followed by the port.
   std::shared_ptr<Browser> connect_over_cdp(const std::string& endpoint);
   void stop();
 
  private:
+  std::chrono::milliseconds call_limit_{30000};
+  bool stopped_ = false;
   std::vector<std::shared_ptr<Connection>> connections_;
 };
 

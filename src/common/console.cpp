@@ -12,6 +12,11 @@ std::mutex& console_mutex() {
 
 ConsoleCapture* active_capture = nullptr;  // guarded by console_mutex()
 
+const std::string& frame_rule() {
+  static const std::string rule(60, '=');
+  return rule;
+}
+
 }  // namespace
 
 void write_console_block(const std::vector<std::string>& lines) {
@@ -34,9 +39,10 @@ void write_console_line(std::string_view line) { write_console_block({std::strin
 
 void console_empty_line() { write_console_line(""); }
 
+void console_frame_line() { write_console_line(frame_rule()); }
+
 void console_banner(std::string_view title) {
-  const std::string rule(60, '=');
-  write_console_block({"", rule, std::string(title), rule});
+  write_console_block({"", frame_rule(), std::string(title), frame_rule()});
 }
 
 ConsoleCapture::ConsoleCapture() {

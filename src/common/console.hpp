@@ -38,6 +38,8 @@ void console_line(std::string_view label, const Values&... values) {
 }
 
 void console_empty_line();
+// A line of 60 "=", the frame of banners; for sections that frame more than one line.
+void console_frame_line();
 void console_banner(std::string_view title);
 
 // While alive, console output goes into this object instead of standard output (for tests).

@@ -40,6 +40,10 @@ std::string code_in_address(const Json& address) {
   return text.substr(start, text.find('/', start) - start);
 }
 
+void require_list(const Json& value, const char* what) {
+  if (!value.is_array()) throw std::invalid_argument(std::string(what) + " must be a list: " + common::text_form(value));
+}
+
 struct ResultRowValues {
   std::string shortcode;
   std::int64_t free_rank;
@@ -88,6 +92,7 @@ std::string FreeDatabase::_shortcode(const Json& reel) {
 }
 
 std::int64_t FreeDatabase::save_reels(const Json& reels) {
+  require_list(reels, "reels");
   std::vector<std::vector<Json>> batch;
   for (const auto& reel : reels) {
     if (!reel.is_object()) continue;
@@ -149,6 +154,7 @@ void FreeDatabase::clear_collection_data() {
 }
 
 std::int64_t FreeDatabase::save_results(const Json& classified_reels) {
+  require_list(classified_reels, "results");
   std::vector<ResultRowValues> rows;
   for (const auto& item : classified_reels) {
     if (!item.is_object()) throw std::invalid_argument("a result is no mapping: " + common::text_form(item));

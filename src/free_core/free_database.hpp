@@ -29,17 +29,19 @@ class FreeDatabase {
   // A new connection, owned by the caller, with the busy timeout set.
   SqliteConnection connect() const;
 
-  // Stores each mapping with a shortcode as one row per shortcode (a repeat updates the row);
-  // returns the number of rows sent. An empty batch opens no connection.
+  // Stores each mapping of the list that has a shortcode, one row per shortcode (a repeat updates
+  // the row); a value that is no list throws std::invalid_argument.
+  // Returns the number of rows sent. An empty batch opens no connection.
   std::int64_t save_reels(const Json& reels);
   // Reels by likes, comments, reposts and taken_at, all descending. A limit that is no whole
   // number throws std::invalid_argument before any connection is opened.
   Json get_reels(const Json& limit = nullptr) const;
   // Deletes the results and the reels; run records stay.
   void clear_collection_data();
-  // Replaces every stored result with these; returns the number saved. An item that is no
-  // mapping, or a free_rank or free_score that is no number, throws std::invalid_argument
-  // before anything is touched; on a database failure the previous results stay.
+  // Replaces every stored result with these; returns the number saved. A value that is no list,
+  // an item that is no mapping, or a free_rank or free_score that is no number, throws
+  // std::invalid_argument before anything is touched; on a database failure the previous
+  // results stay.
   std::int64_t save_results(const Json& classified_reels);
   // Results joined with their reels' url, username, caption, collected_at, collection_method,
   // rank 1 first. A result without a reel row is left out.

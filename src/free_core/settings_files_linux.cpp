@@ -74,9 +74,10 @@ void replace_file_durably(const fs::path& target, const fs::path& temporary, std
 }
 
 void copy_file_with_times(const fs::path& source, const fs::path& destination) {
-  fs::copy_file(source, destination, fs::copy_options::none);
+  // The times are read before the copy, whose reading may move the source's access time.
   struct stat info {};
   if (::stat(source.c_str(), &info) != 0) fail("cannot read the times of", source, errno);
+  fs::copy_file(source, destination, fs::copy_options::none);
   if (::chmod(destination.c_str(), info.st_mode & 07777) != 0) fail("cannot set the permissions of", destination, errno);
   const timespec times[2] = {info.st_atim, info.st_mtim};
   if (::utimensat(AT_FDCWD, destination.c_str(), times, 0) != 0) fail("cannot set the times of", destination, errno);

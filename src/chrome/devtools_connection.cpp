@@ -1,0 +1,362 @@
+#include "chrome/devtools_connection.hpp"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <algorithm>
+
+#include "chrome/devtools_endpoint.hpp"
+#include "common/json_form.hpp"
+
+namespace pinemoth::chrome {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+namespace {
+
+// Response bodies come back inside one protocol message; Chrome sends bodies of many megabytes.
+constexpr std::size_t max_message_size = 512u * 1024 * 1024;
+
+std::string error_text(const beast::error_code& error) {
+  return error == beast::error::timeout ? std::string("timed out") : error.message();
+}
+
+}  // namespace
+
+Connection::Connection(std::string where, std::chrono::milliseconds call_limit)
+    : where_(std::move(where)), call_limit_(call_limit), socket_(io_) {}
+
+Connection::~Connection() {
+  beast::error_code ignored;
+  beast::get_lowest_layer(socket_).socket().close(ignored);
+}
+
+std::shared_ptr<Connection> Connection::open(const std::string& endpoint,
+                                             std::chrono::milliseconds call_limit) {
+  const Deadline deadline = Clock::now() + call_limit;
+  const HostPort http = parse_http_endpoint(endpoint);
+  const WebSocketAddress address = browser_websocket_address(http, call_limit);
+  std::shared_ptr<Connection> connection(new Connection(endpoint, call_limit));
+  connection->handshake(address.host, address.port, address.path, deadline);
+  connection->start_read();
+  return connection;
+}
+
+void Connection::handshake(const std::string& host, int port, const std::string& path,
+                           Deadline deadline) {
+  beast::error_code result;
+  bool finished = false;
+  auto step = [&](auto start) {
+    finished = false;
+    start([&](beast::error_code error, auto&&...) {
+      result = error;
+      finished = true;
+    });
+    io_.restart();
+    while (!finished && io_.run_one_until(deadline) > 0) {
+    }
+    if (!finished) result = beast::error::timeout;
+    if (result)
+      throw DevToolsError("Cannot open the DevTools WebSocket of " + where_ + ": " +
+                          error_text(result));
+  };
+  auto& tcp = beast::get_lowest_layer(socket_);
+  asio::ip::tcp::resolver resolver(io_);
+  beast::error_code resolve_error;
+  const auto endpoints = resolver.resolve(host, std::to_string(port), resolve_error);
+  if (resolve_error)
+    throw DevToolsError("Cannot open the DevTools WebSocket of " + where_ + ": " +
+                        resolve_error.message());
+  tcp.expires_at(deadline);
+  step([&](auto handler) { tcp.async_connect(endpoints, handler); });
+  // No Origin header: Chrome refuses WebSocket clients that send one it does not know.
+  socket_.read_message_max(max_message_size);
+  socket_.auto_fragment(false);
+  step([&](auto handler) {
+    socket_.async_handshake(host + ":" + std::to_string(port), path, handler);
+  });
+  // From here on each call has its own limit; the socket itself never times out.
+  tcp.expires_never();
+  socket_.text(true);
+}
+
+void Connection::run_step(Deadline deadline, const std::function<bool()>& done) {
+  if (done()) return;
+  if (io_.stopped()) io_.restart();
+  io_.run_one_until(deadline);
+}
+
+bool Connection::wait_until(Deadline deadline, const std::function<bool()>& done) {
+  for (;;) {
+    deliver_finished_responses();
+    if (done()) return true;
+    throw_if_unusable();
+    if (Clock::now() >= deadline) return false;
+    run_step(deadline, done);
+  }
+}
+
+void Connection::throw_if_unusable() const {
+  if (closed_) throw DevToolsError("DevTools connection to " + where_ + " is closed");
+  if (!broken_reason_.empty())
+    throw DevToolsError("DevTools connection to " + where_ + " was lost: " + broken_reason_);
+}
+
+void Connection::start_read() {
+  if (reading_ || closed_ || !broken_reason_.empty()) return;
+  reading_ = true;
+  socket_.async_read(read_buffer_, [this](beast::error_code error, std::size_t) {
+    reading_ = false;
+    if (error) {
+      if (!closed_) break_connection(error_text(error));
+      return;
+    }
+    const std::string text = beast::buffers_to_string(read_buffer_.data());
+    read_buffer_.consume(read_buffer_.size());
+    on_message(text);
+    start_read();
+  });
+}
+
+void Connection::on_message(const std::string& text) {
+  Json message;
+  try {
+    message = common::parse_json_text(text);
+  } catch (const std::exception& error) {
+    break_connection(std::string("malformed DevTools message: ") + error.what());
+    return;
+  }
+  if (!message.is_object()) {
+    break_connection("malformed DevTools message: not a JSON object");
+    return;
+  }
+  if (auto id = message.find("id"); id != message.end()) {
+    if (!id->is_number_integer()) {
+      break_connection("malformed DevTools message: the reply's id is no number");
+      return;
+    }
+    const int64_t number = id->get<int64_t>();
+    if (awaited_.erase(number) > 0) replies_[number] = std::move(message);
+    return;  // replies of commands sent without waiting, or given up on, are dropped
+  }
+  const auto method = message.find("method");
+  if (method == message.end() || !method->is_string()) {
+    break_connection("malformed DevTools message: neither a reply nor an event");
+    return;
+  }
+  const auto params = message.find("params");
+  const auto session = message.find("sessionId");
+  on_event(method->get<std::string>(),
+           params != message.end() && params->is_object() ? *params : Json::object(),
+           session != message.end() && session->is_string() ? session->get<std::string>() : "");
+}
+
+void Connection::on_event(const std::string& method, const Json& params,
+                          const std::string& session_id) {
+  auto text_of = [&params](const char* key) { return text_member(params, key); };
+  if (method == "Target.detachedFromTarget") {
+    const auto found = sessions_.find(text_of("sessionId"));
+    if (found != sessions_.end()) {
+      found->second.lost_reason = "the tab was closed or detached";
+      session_of_target_.erase(found->second.target_id);
+    }
+    return;
+  }
+  const auto found = sessions_.find(session_id);
+  if (session_id.empty() || found == sessions_.end()) return;
+  TabSession& session = found->second;
+  if (method == "Page.lifecycleEvent") {
+    if (text_of("frameId") != session.target_id) return;  // the main frame's id is the target's
+    if (text_of("loaderId") != session.lifecycle_loader) {
+      session.lifecycle_loader = text_of("loaderId");
+      session.lifecycle_names.clear();
+    }
+    session.lifecycle_names.insert(text_of("name"));
+  } else if (method == "Network.responseReceived") {
+    const auto response = params.find("response");
+    if (response == params.end() || !response->is_object()) return;
+    const auto url = response->find("url");
+    session.responses_loading[text_of("requestId")] =
+        url != response->end() && url->is_string() ? url->get<std::string>() : "";
+  } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
+    // A response is handed on once its body is complete (or can no longer come), so that the
+    // handler can read it; a request that failed before any response is no response.
+    const auto loading = session.responses_loading.find(text_of("requestId"));
+    if (loading == session.responses_loading.end()) return;
+    finished_responses_.push_back({session_id, loading->first, loading->second});
+    session.responses_loading.erase(loading);
+  }
+}
+
+void Connection::deliver_finished_responses() {
+  if (delivering_) return;  // a handler's own calls never deliver: no handler runs inside another
+  delivering_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{delivering_};
+  while (!finished_responses_.empty() && !closed_) {
+    FinishedResponse finished = std::move(finished_responses_.front());
+    finished_responses_.pop_front();
+    const auto session = sessions_.find(finished.session_id);
+    if (session == sessions_.end()) continue;
+    // A copy: a handler may subscribe further handlers.
+    const auto handlers = handlers_of_target_[session->second.target_id];
+    for (const auto& handler : handlers) {
+      Response response(shared_from_this(), finished.session_id, finished.request_id,
+                        finished.url);
+      handler(response);
+    }
+  }
+}
+
+Json Connection::call(const std::string& method, const Json& params,
+                      const std::string& session_id, std::optional<Deadline> deadline) {
+  throw_if_unusable();
+  const int64_t id = next_id_++;
+  Json message = Json::object();
+  message["id"] = id;
+  message["method"] = method;
+  message["params"] = params;
+  if (!session_id.empty()) message["sessionId"] = session_id;
+  awaited_.insert(id);
+  send_text(message.dump());
+  const bool answered =
+      wait_until(deadline.value_or(default_deadline()), [&] { return replies_.count(id) > 0; });
+  if (!answered) {
+    awaited_.erase(id);
+    throw DevToolsTimeoutError(method + " timed out: Chrome sent no reply in time");
+  }
+  Json reply = std::move(replies_[id]);
+  replies_.erase(id);
+  if (const auto error = reply.find("error"); error != reply.end()) {
+    std::string text = error->is_object() && error->contains("message") &&
+                               (*error)["message"].is_string()
+                           ? (*error)["message"].get<std::string>()
+                           : error->dump();
+    throw DevToolsError(method + " failed: " + text);
+  }
+  const auto result = reply.find("result");
+  return result != reply.end() && result->is_object() ? *result : Json::object();
+}
+
+void Connection::send_only(const std::string& method, const Json& params,
+                           const std::string& session_id) {
+  if (closed_ || !broken_reason_.empty()) return;
+  Json message = Json::object();
+  message["id"] = next_id_++;
+  message["method"] = method;
+  message["params"] = params;
+  if (!session_id.empty()) message["sessionId"] = session_id;
+  send_text(message.dump());
+}
+
+void Connection::send_text(std::string text) {
+  outgoing_.push_back(std::move(text));
+  start_write();
+}
+
+void Connection::start_write() {
+  if (writing_ || outgoing_.empty() || closed_ || !broken_reason_.empty()) return;
+  writing_ = true;
+  socket_.async_write(asio::buffer(outgoing_.front()),
+                      [this](beast::error_code error, std::size_t) {
+                        writing_ = false;
+                        outgoing_.pop_front();
+                        if (error) {
+                          if (!closed_) break_connection(error_text(error));
+                          return;
+                        }
+                        start_write();
+                      });
+}
+
+void Connection::break_connection(const std::string& reason) {
+  if (broken_reason_.empty()) broken_reason_ = reason;
+  beast::error_code ignored;
+  beast::get_lowest_layer(socket_).socket().close(ignored);
+}
+
+std::string Connection::session_for(const std::string& target_id, Deadline deadline) {
+  if (const auto known = session_of_target_.find(target_id); known != session_of_target_.end())
+    return known->second;
+  Json params = Json::object();
+  params["targetId"] = target_id;
+  params["flatten"] = true;
+  const Json attached = call("Target.attachToTarget", params, "", deadline);
+  const std::string session_id = text_member(attached, "sessionId");
+  if (session_id.empty())
+    throw DevToolsError("Target.attachToTarget failed: Chrome gave no session id");
+  sessions_[session_id].target_id = target_id;
+  session_of_target_[target_id] = session_id;
+  call("Page.enable", Json::object(), session_id, deadline);
+  Json lifecycle = Json::object();
+  lifecycle["enabled"] = true;
+  call("Page.setLifecycleEventsEnabled", lifecycle, session_id, deadline);
+  if (handlers_of_target_.count(target_id) > 0) enable_network(session_id, deadline);
+  return session_id;
+}
+
+void Connection::enable_network(const std::string& session_id, Deadline deadline) {
+  TabSession& session = sessions_.at(session_id);
+  if (session.network_enabled) return;
+  call("Network.enable", Json::object(), session_id, deadline);
+  session.network_enabled = true;
+}
+
+void Connection::add_response_handler(const std::string& target_id, ResponseHandler handler) {
+  throw_if_unusable();
+  handlers_of_target_[target_id].push_back(std::move(handler));
+  const Deadline deadline = default_deadline();
+  enable_network(session_for(target_id, deadline), deadline);
+}
+
+std::vector<std::string> Connection::in_lasting_order(std::vector<std::string> target_ids) {
+  std::sort(target_ids.begin(), target_ids.end());
+  for (const auto& id : target_ids)
+    rank_of_target_.try_emplace(id, static_cast<int64_t>(rank_of_target_.size()));
+  std::stable_sort(target_ids.begin(), target_ids.end(),
+                   [this](const std::string& a, const std::string& b) {
+                     return rank_of_target_.at(a) < rank_of_target_.at(b);
+                   });
+  return target_ids;
+}
+
+bool Connection::lifecycle_reached(const std::string& session_id, const std::string& loader_id,
+                                   const std::string& name) const {
+  const auto found = sessions_.find(session_id);
+  return found != sessions_.end() && found->second.lifecycle_loader == loader_id &&
+         found->second.lifecycle_names.count(name) > 0;
+}
+
+std::string Connection::session_lost_reason(const std::string& session_id) const {
+  const auto found = sessions_.find(session_id);
+  return found == sessions_.end() ? "" : found->second.lost_reason;
+}
+
+void Connection::close() {
+  if (closed_) return;
+  if (broken_reason_.empty()) {
+    // A polite close, briefly: a Chrome that no longer answers must not hold the caller up.
+    bool finished = false;
+    socket_.async_close(websocket::close_code::normal,
+                        [&finished](beast::error_code) { finished = true; });
+    const Deadline deadline = Clock::now() + std::chrono::milliseconds(1000);
+    io_.restart();
+    while (!finished && io_.run_one_until(deadline) > 0) {
+    }
+  }
+  closed_ = true;
+  beast::error_code ignored;
+  beast::get_lowest_layer(socket_).socket().close(ignored);
+  io_.restart();
+  io_.poll();  // lets the cancelled operations finish while their objects still exist
+  handlers_of_target_.clear();
+  finished_responses_.clear();
+}
+
+}  // namespace pinemoth::chrome

@@ -1,0 +1,131 @@
+#pragma once
+// The one WebSocket between a client instance and Chrome's browser endpoint, with the flattened
+// sessions of the tabs that were used through it.
+//
+// Everything runs on the calling thread: the socket is driven only while a call waits for its
+// reply (or for a page condition), so protocol events are read and handled only then. Network
+// responses that have finished loading are queued and handed to their handlers from inside
+// those waits, never re-entrantly from a handler's own calls.
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chrome/devtools_client.hpp"
+
+namespace pinemoth::chrome {
+
+// A text member of a protocol object, or "" when it is missing or of another type.
+inline std::string text_member(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  // Attaches to the browser whose DevTools HTTP endpoint is `endpoint` ("http://127.0.0.1:9522").
+  // `call_limit` bounds the attachment and every later call that has no limit of its own.
+  static std::shared_ptr<Connection> open(const std::string& endpoint,
+                                          std::chrono::milliseconds call_limit);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  std::chrono::milliseconds call_limit() const { return call_limit_; }
+  Deadline default_deadline() const { return Clock::now() + call_limit_; }
+
+  // Sends a command and returns its result; a DevToolsError for an error reply, a lost
+  // connection or the deadline passing. An empty session id addresses the browser itself.
+  Json call(const std::string& method, const Json& params = Json::object(),
+            const std::string& session_id = "", std::optional<Deadline> deadline = std::nullopt);
+  // Sends a command whose reply nobody waits for.
+  void send_only(const std::string& method, const Json& params, const std::string& session_id);
+  // Drives the connection until `done` holds (true) or the deadline passes (false), delivering
+  // finished responses to their handlers meanwhile.
+  bool wait_until(Deadline deadline, const std::function<bool()>& done);
+
+  // The flattened session of a tab, attached at its first use and again after it was lost.
+  std::string session_for(const std::string& target_id, Deadline deadline);
+  // Whether the main frame's document of `loader_id` has fired the lifecycle event `name`.
+  bool lifecycle_reached(const std::string& session_id, const std::string& loader_id,
+                         const std::string& name) const;
+  // Why the tab's session ended, or empty while it lives.
+  std::string session_lost_reason(const std::string& session_id) const;
+  void add_response_handler(const std::string& target_id, ResponseHandler handler);
+  // Chrome lists its targets in no lasting order. This connection's order: the tabs seen first in
+  // one listing ordered by their ids (so that every client agrees on them), each later one after
+  // all tabs seen before it.
+  std::vector<std::string> in_lasting_order(std::vector<std::string> target_ids);
+
+  // Detaches: the socket closes, Chrome and its tabs stay; handlers are released (they may hold
+  // the objects that hold this connection).
+  void close();
+  bool is_closed() const { return closed_; }
+  // A DevToolsError when the connection was closed or lost.
+  void throw_if_unusable() const;
+
+ private:
+  struct TabSession {
+    std::string target_id;
+    std::string lost_reason;
+    bool network_enabled = false;
+    std::map<std::string, std::string> responses_loading;  // request id -> address
+    std::string lifecycle_loader;
+    std::set<std::string> lifecycle_names;
+  };
+  struct FinishedResponse {
+    std::string session_id;
+    std::string request_id;
+    std::string url;
+  };
+
+  Connection(std::string where, std::chrono::milliseconds call_limit);
+  void handshake(const std::string& host, int port, const std::string& path, Deadline deadline);
+  void run_step(Deadline deadline, const std::function<bool()>& done);
+  void start_read();
+  void on_message(const std::string& text);
+  void on_event(const std::string& method, const Json& params, const std::string& session_id);
+  void send_text(std::string text);
+  void start_write();
+  void break_connection(const std::string& reason);
+  void deliver_finished_responses();
+  void enable_network(const std::string& session_id, Deadline deadline);
+
+  std::string where_;  // the endpoint, for error texts
+  std::chrono::milliseconds call_limit_;
+  boost::asio::io_context io_;
+  boost::beast::websocket::stream<boost::beast::tcp_stream> socket_;
+  boost::beast::flat_buffer read_buffer_;
+  bool reading_ = false;
+  std::deque<std::string> outgoing_;
+  bool writing_ = false;
+  bool closed_ = false;
+  std::string broken_reason_;
+
+  int64_t next_id_ = 1;
+  std::set<int64_t> awaited_;
+  std::map<int64_t, Json> replies_;
+
+  std::map<std::string, std::string> session_of_target_;
+  std::map<std::string, TabSession> sessions_;  // by session id
+  std::map<std::string, std::vector<ResponseHandler>> handlers_of_target_;
+  std::map<std::string, int64_t> rank_of_target_;
+  std::deque<FinishedResponse> finished_responses_;
+  bool delivering_ = false;
+};
+
+}  // namespace pinemoth::chrome

@@ -1,0 +1,162 @@
+#include "free_core/collector_runner.hpp"
+
+#include <exception>
+#include <stdexcept>
+
+#include "common/lenient.hpp"
+#include "free_core/cancellation.hpp"
+#include "free_core/free_database.hpp"
+
+namespace pinemoth::free_core {
+namespace {
+
+constexpr int64_t default_max_reel_age_hours = 168;
+constexpr const char* chrome_start_failure = "Chrome failed to start or connect to its debugging port.";
+
+// Absolute and normalised; links that exist are followed, a folder that does not exist yet is fine.
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  return std::filesystem::weakly_canonical(std::filesystem::absolute(path));
+}
+
+std::string failure_text(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}
+
+// The account's label in progress texts: its name, else its username, else "account".
+std::string account_label(const Json& account) {
+  for (const char* key : {"name", "instagram_username"}) {
+    const Json value = common::value_or_null(account, key);
+    if (common::is_truthy(value)) return common::text_form(value);
+  }
+  return "account";
+}
+
+}  // namespace
+
+FreeConfigManager::FreeConfigManager(Json config)
+    : validation_config(common::is_truthy(config) ? std::move(config) : Json::object()) {}
+
+int64_t FreeConfigManager::get_validation_max_reel_age_hours() const {
+  if (!validation_config.is_object()) {
+    throw std::invalid_argument("The validation settings are not a mapping.");
+  }
+  const auto it = validation_config.find("max_reel_age_hours");
+  if (it == validation_config.end()) return default_max_reel_age_hours;
+  const auto hours = common::to_whole_number(*it);
+  if (!hours) {
+    throw std::invalid_argument("max_reel_age_hours is not a whole number: " + common::text_form(*it));
+  }
+  return *hours;
+}
+
+FreeCollectorRunner::FreeCollectorRunner(FreeDatabase& database,
+                                         std::shared_ptr<const collection::ConfigManager> manager,
+                                         ChromeManagerFactory manager_factory, ChromeSessionFactory session_factory,
+                                         AccountCollectorFactory collector_factory)
+    : db(database),
+      config_manager(manager ? std::move(manager) : std::make_shared<FreeConfigManager>()),
+      chrome_manager_cls(manager_factory ? std::move(manager_factory) : default_chrome_manager_factory()),
+      chrome_session_cls(session_factory ? std::move(session_factory) : default_chrome_session_factory()),
+      collector_cls(collector_factory ? std::move(collector_factory) : default_account_collector_factory()) {}
+
+Json FreeCollectorRunner::_normalize_browser(const Json& browser_cfg, const std::filesystem::path& base_dir) {
+  Json browser = browser_cfg.is_object() ? browser_cfg : Json::object();
+  Json folder = common::first_non_empty(browser, {"profile_path", "profile"});
+  std::filesystem::path profile = common::is_truthy(folder) ? common::text_form(folder) : "Chrome_Free";
+  if (!profile.is_absolute()) profile = base_dir / profile;
+  browser["profile_path"] = resolved(profile).string();
+  if (!browser.contains("name")) browser["name"] = "Pinemoth Free Chrome";
+  if (!browser.contains("debug_port")) browser["debug_port"] = 9522;
+  return browser;
+}
+
+Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser_config,
+                              const std::string& chrome_path, const std::filesystem::path& base_dir,
+                              const ProgressCallback& progress_callback) {
+  const std::filesystem::path base = resolved(base_dir);
+  clear_stop();
+  const int64_t run_id = db.begin_run("Free collection started");
+
+  std::unique_ptr<ChromeManagerOps> manager;
+  std::unique_ptr<ChromeSessionOps> session;
+  int64_t count = 0;
+  std::string status = run_status::error;
+  std::string message;
+  Json result;
+  std::exception_ptr failure;
+
+  try {
+    const Json browser = _normalize_browser(browser_config, base);
+    manager = chrome_manager_cls(browser, chrome_path);
+    if (progress_callback) progress_callback("Starting Chrome");
+    if (!manager->start_chrome()) throw std::runtime_error(chrome_start_failure);
+
+    session = chrome_session_cls(browser);
+    session->connect();
+
+    if (!collector_configs.is_null() && !collector_configs.is_array()) {
+      throw std::invalid_argument("The account list is not a list.");
+    }
+    bool left_early = false;
+    for (const Json& entry : collector_configs.is_array() ? collector_configs : Json::array()) {
+      if (stop_requested()) {
+        status = run_status::stopped;
+        message = "Stopped by user";
+        left_early = true;
+        break;
+      }
+      if (!entry.is_object()) throw std::invalid_argument("An account entry is not a mapping.");
+      Json account = entry;
+      if (!account.contains("output_folder")) account["output_folder"] = "free";
+      if (progress_callback) progress_callback("Collecting account: " + account_label(account));
+
+      auto collector = collector_cls(account, *session, *config_manager);
+      Json reels = collector->collect();
+      if (reels.is_null()) reels = Json::array();
+      count += db.save_reels(reels);
+
+      if (collector->interrupted() || stop_requested()) {
+        status = run_status::stopped;
+        message = "Collection interrupted";
+        left_early = true;
+        break;
+      }
+    }
+    if (!left_early) {
+      status = run_status::done;
+      message = "Collection completed";
+    }
+    last_status = status;
+    result = Json{{"run_id", run_id}, {"status", status}, {"count", count}, {"message", message}};
+  } catch (...) {
+    failure = std::current_exception();
+    status = run_status::error;
+    message = failure_text(failure);
+    last_status = run_status::error;
+  }
+
+  if (session) {
+    try {
+      session->close();
+    } catch (...) {
+    }
+  }
+  if (manager) {
+    try {
+      manager->close_chrome();
+    } catch (...) {
+    }
+  }
+  db.finish_run(run_id, status, count, message);
+
+  if (failure) std::rethrow_exception(failure);
+  return result;
+}
+
+}  // namespace pinemoth::free_core

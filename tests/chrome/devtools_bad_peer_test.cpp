@@ -1,0 +1,85 @@
+// The client against endpoints that are not a working DevTools endpoint: every case must end in
+// a DevToolsError with a telling text within the call's limit, never a hang or a crash.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "chrome/devtools_client.hpp"
+#include "chrome/fake_devtools_server.hpp"
+#include "chrome/local_test_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pinemoth::chrome {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeDevToolsServer;
+using test::FakeReply;
+using test::LocalTestServer;
+using test::TestReply;
+
+std::string attach_error(const std::string& endpoint) {
+  try {
+    DevToolsClient::start(1000ms)->connect_over_cdp(endpoint);
+  } catch (const DevToolsError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(DevToolsBadPeer, AttachingToSomethingElseFails) {
+  LocalTestServer web_page;
+  web_page.route("/json/version", TestReply::of(200, "text/html", "<html>a web page</html>"));
+  LocalTestServer missing;
+  FakeDevToolsServer elsewhere(FakeReply::never, "example.com");
+  const std::string closed = "http://127.0.0.1:" + std::to_string(test::free_port());
+
+  struct Case {
+    std::string endpoint;
+    std::string expected;
+  } cases[] = {
+      {web_page.url(""), "names no browser WebSocket address"},
+      {missing.url(""), "HTTP status 404"},
+      {elsewhere.endpoint(), "Refusing browser WebSocket address ws://example.com:"},
+      {closed, "Cannot reach the DevTools endpoint"},
+      {"127.0.0.1:9522", "Invalid DevTools endpoint: 127.0.0.1:9522"},
+      {"http://127.0.0.1:95x22", "Invalid DevTools endpoint"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.endpoint);
+    const std::string text = attach_error(c.endpoint);
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+  }
+}
+
+TEST(DevToolsBadPeer, FaultyRepliesEndTheCall) {
+  struct Case {
+    FakeReply reply;
+    const char* expected;
+  } cases[] = {
+      {FakeReply::never, "Target.getBrowserContexts timed out"},
+      {FakeReply::garbage, "malformed DevTools message"},
+      {FakeReply::truncated, "was lost"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    FakeDevToolsServer server(c.reply);
+    auto client = DevToolsClient::start(1000ms);
+    auto browser = client->connect_over_cdp(server.endpoint());
+    const auto started = std::chrono::steady_clock::now();
+    try {
+      browser->contexts();
+      ADD_FAILURE() << "no error";
+    } catch (const DevToolsError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos) << error.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    // Later calls fail as well, and letting go of the connection is quiet.
+    EXPECT_THROW(browser->contexts(), DevToolsError);
+    EXPECT_NO_THROW(browser->close());
+    EXPECT_NO_THROW(client->stop());
+  }
+}
+
+}  // namespace
+}  // namespace pinemoth::chrome

@@ -1,0 +1,281 @@
+#include "chrome/devtools_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "chrome/local_test_server.hpp"
+#include "support/chromium_instance.hpp"
+
+namespace pinemoth::chrome {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ChromiumInstance;
+using test::LocalTestServer;
+using test::TestReply;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Keeps making calls on the page (each one hands over what has arrived) until `done` holds.
+template <typename Done>
+bool call_until(Page& page, Done done, std::chrono::seconds limit = 20s) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < give_up) {
+    page.evaluate("() => 1");
+    std::this_thread::sleep_for(50ms);
+  }
+  return done();
+}
+
+// One attachment to a fresh headless Chromium, working on the first tab.
+struct Attached {
+  ChromiumInstance chromium;
+  std::shared_ptr<DevToolsClient> client = DevToolsClient::start();
+  std::shared_ptr<Browser> browser = client->connect_over_cdp(chromium.endpoint());
+  std::shared_ptr<Page> page = browser->contexts().at(0)->pages().at(0);
+};
+
+TEST(DevToolsClient, EvaluateReturnsPlainValuesAndPassesTheArgumentAsAValue) {
+  Attached attached;
+  const std::string tricky = "quote ' double \" back \\ end </script> ${x} `tick`";
+  struct Case {
+    const char* script;
+    Json argument;  // a discarded value: no argument
+    Json expected;
+  } cases[] = {
+      {"() => 1 + 1", Json::value_t::discarded, 2},
+      {"(x) => x", tricky, tricky},
+      {"(x) => x.b", Json::parse(R"({"a": 1, "b": [1, "two", null]})"),
+       Json::parse(R"([1, "two", null])")},
+      {"() => ({z: 1, a: {y: true}})", Json::value_t::discarded, Json::parse(R"({"z": 1, "a": {"y": true}})")},
+      {"() => undefined", Json::value_t::discarded, nullptr},
+      {"async () => 'later'", Json::value_t::discarded, "later"},
+      {"function () { return this === window; }", Json::value_t::discarded, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const Json result = c.argument.is_discarded() ? attached.page->evaluate(c.script)
+                                                  : attached.page->evaluate(c.script, c.argument);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(result.dump(), c.expected.dump());  // key order as the page made it
+  }
+  EXPECT_TRUE(std::isnan(attached.page->evaluate("() => NaN").get<double>()));
+}
+
+TEST(DevToolsClient, ScriptThatThrowsIsAnErrorWithItsMessage) {
+  Attached attached;
+  try {
+    attached.page->evaluate("() => { throw new Error('boom in the page'); }");
+    FAIL() << "no error";
+  } catch (const DevToolsError& error) {
+    EXPECT_TRUE(contains(error.what(), "boom in the page")) << error.what();
+  }
+  EXPECT_EQ(attached.page->evaluate("() => 'still usable'"), "still usable");
+}
+
+TEST(DevToolsClient, GotoLoadsAndFailsWithATellingText) {
+  LocalTestServer server;
+  server.route("/done", TestReply::of(200, "text/html", "<title>done</title><p>x"));
+  server.route("/endless", TestReply::unfinished("<title>endless</title><p>half a docu"));
+  Attached attached;
+
+  attached.page->goto_url(server.url("/done"));
+  EXPECT_EQ(attached.page->url(), server.url("/done"));
+  EXPECT_EQ(attached.page->evaluate("() => document.title"), "done");
+
+  const std::string refused = "http://127.0.0.1:" + std::to_string(test::free_port()) + "/";
+  try {
+    attached.page->goto_url(refused);
+    FAIL() << "no error";
+  } catch (const DevToolsTimeoutError& error) {
+    FAIL() << "a refusal is no time-out: " << error.what();
+  } catch (const DevToolsError& error) {
+    EXPECT_TRUE(contains(error.what(), "ERR_CONNECTION_REFUSED")) << error.what();
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    attached.page->goto_url(server.url("/endless"), "domcontentloaded", 1500);
+    FAIL() << "no error";
+  } catch (const DevToolsTimeoutError& error) {
+    EXPECT_TRUE(contains(error.what(), "timed out after 1500 ms")) << error.what();
+  }
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, 1400ms);
+  EXPECT_LT(took, 5s);
+}
+
+TEST(DevToolsClient, WaitForFunctionPollsUntilTrueOrTheLimit) {
+  Attached attached;
+  attached.page->evaluate("() => { setTimeout(() => { window.ready = 'yes'; }, 300); }");
+  attached.page->wait_for_function("() => window.ready", 5000);
+  EXPECT_EQ(attached.page->evaluate("() => window.ready"), "yes");
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THROW(attached.page->wait_for_function("() => 0", 500), DevToolsTimeoutError);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+const char* fetching_page = R"(<title>feed</title><script>
+  setTimeout(() => { for (const p of ['/a.json', '/b.bin', '/c.txt']) fetch(p).then(r => r.text()); }, 300);
+</script>)";
+
+void serve_feed(LocalTestServer& server) {
+  server.route("/feed", TestReply::of(200, "text/html", fetching_page));
+  server.route("/a.json", TestReply::of(200, "application/json", R"({"z": 1, "a": "é"})"));
+  server.route("/b.bin", TestReply::of(200, "application/octet-stream", "[1, 2]"));
+  server.route("/c.txt", TestReply::of(200, "text/plain", "no JSON here"));
+}
+
+bool requested(const LocalTestServer& server, const std::string& path) {
+  for (const auto& seen : server.requests())
+    if (seen == path) return true;
+  return false;
+}
+
+TEST(DevToolsClient, ResponsesAreDeliveredOnlyInsideTheClientsCalls) {
+  LocalTestServer server;
+  serve_feed(server);
+  Attached attached;
+  std::map<std::string, std::string> bodies;  // path -> parsed body or the error
+  std::vector<std::thread::id> handler_threads;
+  attached.page->on("response", [&](Response& response) {
+    handler_threads.push_back(std::this_thread::get_id());
+    const std::string path = response.url().substr(server.url("").size());
+    try {
+      bodies[path] = response.json().dump();
+    } catch (const DevToolsError& error) {
+      bodies[path] = std::string("error: ") + error.what();
+    }
+  });
+  attached.page->goto_url(server.url("/feed"));
+  const size_t after_goto = handler_threads.size();
+
+  // The fetches run and finish while this thread sleeps; nothing may be handed over meanwhile.
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (!requested(server, "/c.txt") && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(handler_threads.size(), after_goto);
+  EXPECT_EQ(bodies.count("/a.json"), 0u);
+
+  attached.page->evaluate("() => 1");  // the next call hands them over before it returns
+  EXPECT_EQ(bodies["/a.json"], R"({"z":1,"a":"é"})");
+  EXPECT_EQ(bodies["/b.bin"], "[1,2]");  // a body Chrome passes in base64
+  EXPECT_TRUE(contains(bodies["/c.txt"], "error: Response body of")) << bodies["/c.txt"];
+  EXPECT_TRUE(contains(bodies["/c.txt"], "is not JSON")) << bodies["/c.txt"];
+  for (const auto& id : handler_threads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST(DevToolsClient, TwoClientsOnTheSameTabBothWork) {
+  LocalTestServer server;
+  serve_feed(server);
+  Attached first;
+  auto second_client = DevToolsClient::start();
+  auto second_page = second_client->connect_over_cdp(first.chromium.endpoint())
+                         ->contexts().at(0)->pages().at(0);
+  ASSERT_EQ(second_page->target_id(), first.page->target_id());
+
+  int first_seen = 0, second_seen = 0;
+  auto count_json = [](int& counter) {
+    return [&counter](Response& response) {
+      if (contains(response.url(), "/a.json") && response.json().contains("z")) ++counter;
+    };
+  };
+  first.page->on("response", count_json(first_seen));
+  second_page->on("response", count_json(second_seen));
+  first.page->goto_url(server.url("/feed"));
+  EXPECT_TRUE(call_until(*first.page, [&] { return first_seen > 0; }));
+  EXPECT_TRUE(call_until(*second_page, [&] { return second_seen > 0; }));
+  EXPECT_EQ(first_seen, 1);
+  EXPECT_EQ(second_seen, 1);
+  EXPECT_EQ(second_page->url(), server.url("/feed"));
+}
+
+TEST(DevToolsClient, DetachingLeavesChromeAndItsTabsRunning) {
+  LocalTestServer server;
+  server.route("/kept", TestReply::of(200, "text/html", "<title>kept</title>"));
+  Attached attached;
+  attached.page->goto_url(server.url("/kept"));
+  const std::string tab = attached.page->target_id();
+  attached.browser->close();
+  attached.client->stop();
+  EXPECT_THROW(attached.page->url(), DevToolsError);
+
+  auto again = DevToolsClient::start()->connect_over_cdp(attached.chromium.endpoint());
+  auto pages = again->contexts().at(0)->pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0]->target_id(), tab);
+  EXPECT_EQ(pages[0]->url(), server.url("/kept"));
+}
+
+TEST(DevToolsClient, TabsKeepTheirOrderAndNewOnesComeLast) {
+  Attached attached;
+  auto context = attached.browser->contexts().at(0);
+  std::vector<std::string> created;
+  for (int i = 0; i < 3; ++i) created.push_back(context->new_page()->target_id());
+  std::vector<std::string> listed;
+  for (const auto& page : context->pages()) listed.push_back(page->target_id());
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0], attached.page->target_id());
+  EXPECT_EQ(std::vector<std::string>(listed.begin() + 1, listed.end()), created);
+
+  // Another client agrees on the first tab, whatever order Chrome lists them in.
+  auto other = DevToolsClient::start()->connect_over_cdp(attached.chromium.endpoint());
+  std::vector<std::string> sorted = listed;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(other->contexts().at(0)->pages().at(0)->target_id(), sorted[0]);
+}
+
+TEST(DevToolsClient, ABodyLargerThanSixteenMebibytesIsRead) {
+  LocalTestServer server;
+  const std::string big_text(17 * 1024 * 1024, 'x');
+  server.route("/big.json", TestReply::of(200, "application/json", Json::array({big_text}).dump()));
+  server.route("/page", TestReply::of(200, "text/html",
+                                      "<script>fetch('/big.json').then(r => r.text())</script>"));
+  Attached attached;
+  size_t received = 0;
+  attached.page->on("response", [&](Response& response) {
+    if (response.url().find("/big.json") != std::string::npos)
+      received = response.json().at(0).get_ref<const std::string&>().size();
+  });
+  attached.page->goto_url(server.url("/page"));
+  call_until(*attached.page, [&] { return received > 0; });
+  EXPECT_EQ(received, big_text.size());
+}
+
+TEST(DevToolsClient, ChromeKilledDuringACall) {
+  LocalTestServer server;
+  server.route("/endless", TestReply::unfinished("<title>endless</title>"));
+  Attached attached;
+  std::thread killer([&] {
+    std::this_thread::sleep_for(1s);
+    attached.chromium.kill();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    attached.page->goto_url(server.url("/endless"), "domcontentloaded", 20000);
+    ADD_FAILURE() << "no error";
+  } catch (const DevToolsError& error) {
+    EXPECT_TRUE(contains(error.what(), "was lost")) << error.what();
+  }
+  killer.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(DevToolsClient, ChromeKilledUnderTheClient) {
+  Attached attached;
+  attached.chromium.kill();
+  EXPECT_THROW(attached.page->url(), DevToolsError);
+  EXPECT_THROW(attached.page->evaluate("() => 1"), DevToolsError);
+  EXPECT_NO_THROW(attached.browser->close());
+  EXPECT_NO_THROW(attached.client->stop());
+}
+
+}  // namespace
+}  // namespace pinemoth::chrome

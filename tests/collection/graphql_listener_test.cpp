@@ -1,0 +1,82 @@
+// The GraphQL listener on a real tab: which responses it counts and what reaches the parser.
+#include "collection/graphql_listener.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "live_feed.hpp"
+
+namespace pinemoth::collection {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Lets the page's requests complete, then makes a client call, inside which the client hands
+// over what arrived.
+void deliver_arrived_responses(chrome::Page& page) {
+  std::this_thread::sleep_for(500ms);
+  page.evaluate("() => true");
+}
+
+TEST(GraphQLListener, CountsMixedCaseGraphQLAddressesAndParsesOnlyJsonBodies) {
+  InstagramStandin::Options options;
+  options.layout = InstagramStandin::Layout::window;
+  options.graphql_path = "/api/GraphQL/Query";
+  LiveFeed feed(options);
+  feed.standin.set_graphql_texts({
+      "<html>not json</html>",
+      standin_body({standin_media("AAA", 1.0, 10, "anna.k"), standin_media("BBB", 2.0)}).dump()});
+  auto parser = std::make_shared<GraphQLParser>(168);
+  auto listener = std::make_shared<GraphQLListener>(feed.page, parser);
+  EXPECT_EQ(listener->count(), 0);
+  ReelsNavigator navigator(feed.page, quick_timings());
+
+  common::ConsoleCapture console;
+  listener->start();
+  listener->start();  // already running: no second subscription, no line
+  EXPECT_EQ(console.lines(),
+            (std::vector<std::string>{"", "Installing GraphQL listener...", "GraphQL listener installed."}));
+  EXPECT_TRUE(listener->is_running);
+
+  feed.page->goto_url(feed.address("/reels/"));  // the document, its script and the first body
+  deliver_arrived_responses(*feed.page);
+  EXPECT_EQ(listener->count(), 1);
+  EXPECT_EQ(parser->count(), 0);  // the body was no JSON
+
+  navigator.scroll_down();
+  deliver_arrived_responses(*feed.page);
+  EXPECT_EQ(listener->count(), 2);
+  EXPECT_EQ(parser->count(), 2);
+  EXPECT_EQ(values_after(console.lines(), "GRAPHQL:"), (std::vector<std::string>{"1", "2"}));
+  EXPECT_TRUE(has_line(console.lines(), "NEW REEL: anna.k | method: None | likes: 10"));
+
+  // Stopping lowers the flag only: the subscription stays and keeps handling responses.
+  listener->stop();
+  EXPECT_TRUE(has_line(console.lines(), "GraphQL listener stopped."));
+  EXPECT_FALSE(listener->is_running);
+  navigator.scroll_down();
+  deliver_arrived_responses(*feed.page);
+  EXPECT_EQ(listener->count(), 3);
+  EXPECT_EQ(feed.standin.graphql_requests(), 3);
+}
+
+TEST(GraphQLListener, TwoListenersOnOnePageEachHandleEveryResponse) {
+  LiveFeed feed;
+  feed.standin.set_graphql_bodies({standin_body({standin_media("AAA", 1.0)})});
+  auto first_parser = std::make_shared<GraphQLParser>(168);
+  auto second_parser = std::make_shared<GraphQLParser>(168);
+  common::ConsoleCapture console;
+  std::make_shared<GraphQLListener>(feed.page, first_parser)->start();  // kept by the subscription
+  auto second = std::make_shared<GraphQLListener>(feed.page, second_parser);
+  second->start();
+
+  feed.page->goto_url(feed.address("/reels/"));
+  deliver_arrived_responses(*feed.page);
+  EXPECT_EQ(first_parser->count(), 1);
+  EXPECT_EQ(second_parser->count(), 1);
+  EXPECT_EQ(values_after(console.lines(), "GRAPHQL:"), (std::vector<std::string>{"1", "1"}));
+}
+
+}  // namespace
+}  // namespace pinemoth::collection

@@ -1,0 +1,245 @@
+// The whole pipeline with nothing substituted: the real Chrome manager starting Debian's Chromium,
+// the real session, collector and parser against the local stand-in for Instagram, the real
+// database and the real validation.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "chrome/local_http.hpp"
+#include "common/console.hpp"
+#include "common/web_origin.hpp"
+#include "free_core/account_validation.hpp"
+#include "free_core/cancellation.hpp"
+#include "free_core/free_database.hpp"
+#include "free_core/pipeline_runner.hpp"
+#include "support/chromium_instance.hpp"
+#include "support/eventually.hpp"
+#include "support/instagram_standin.hpp"
+#include "support/processes.hpp"
+#include "support/temp_dir.hpp"
+
+namespace pinemoth::free_core {
+namespace {
+
+using pinemoth::test::InstagramStandin;
+using pinemoth::test::standin_body;
+using pinemoth::test::standin_media;
+using Log = std::vector<std::string>;
+
+collection::NavigatorTimings quick_timings() {
+  collection::NavigatorTimings timings;
+  timings.graphql_wait = 0.6;
+  timings.navigation_timeout_ms = 15000;
+  timings.readiness_timeout_ms = 15000;
+  timings.settle_pause = std::chrono::milliseconds(100);
+  return timings;
+}
+
+Json last_run_record(FreeDatabase& db) {
+  return db.connect().query("SELECT * FROM free_collection_runs ORDER BY id DESC LIMIT 1").at(0);
+}
+
+Json shortcodes(const Json& rows) {
+  Json codes = Json::array();
+  for (const auto& row : rows) codes.push_back(row["shortcode"]);
+  return codes;
+}
+
+// One pipeline over one account, as the window's worker builds it, with short waits.
+class EndToEnd : public ::testing::Test {
+ protected:
+  EndToEnd() {
+    clear_stop();
+    common::set_instagram_origin(standin.origin());
+  }
+  ~EndToEnd() override { clear_stop(); }
+
+  Json run(int port, int max_reels = 10) {
+    browser = {{"name", "Pinemoth Free Chrome"}, {"debug_port", port}, {"profile_path", "chrome_profile/Chrome_Free"}};
+    profile = std::filesystem::weakly_canonical(dir.path()) / "chrome_profile" / "Chrome_Free";
+    FreeCollectorRunner collector(db, nullptr, default_chrome_manager_factory(), default_chrome_session_factory(),
+                                  default_account_collector_factory(quick_timings()));
+    FreePipelineRunner pipeline(collector);
+    const Json accounts = Json::array({validate_instagram_account("reels.demo", max_reels).second});
+    return pipeline.run(accounts, browser, pinemoth::test::chromium_launcher(), dir.path(),
+                        [this](const std::string& text) {
+                          progress.push_back(text);
+                          if (on_progress) on_progress(text);
+                        });
+  }
+
+  InstagramStandin standin;
+  pinemoth::test::TempDir dir;
+  FreeDatabase db{dir / "data" / "free_reels.db"};
+  Json browser;
+  std::filesystem::path profile;
+  Log progress;
+  std::function<void(const std::string&)> on_progress;
+  common::ConsoleCapture console;
+};
+
+TEST_F(EndToEnd, CollectsValidatesRanksAndClosesTheChromeItStarted) {
+  standin.set_graphql_bodies({
+      standin_body({standin_media("bbb", 2, 900), standin_media("aaa", 1, 500), standin_media("old", 200, 5000),
+                    standin_media("ccc", 5, 500)}),
+      standin_body({standin_media("ddd", 3, 100), standin_media("aaa", 1, 500)}),
+  });
+  const Json result = run(pinemoth::test::free_port());
+
+  EXPECT_EQ(result["status"], "done") << result.dump();
+  EXPECT_EQ(result["message"], "Free pipeline completed successfully.");
+  EXPECT_EQ(progress, (Log{"Stage 1/4: Collection started", "Starting Chrome", "Collecting account: reels.demo",
+                           "Stage 2/4: Validation and basic classification",
+                           "Stage 3/4: Basic classification completed", "Stage 4/4: Final results are ready"}));
+  // Mean of likes, comments and reposts; a tie goes to the newer reel; the 200-hour reel is gone.
+  const Json results = db.get_results();
+  EXPECT_EQ(shortcodes(results), Json::parse(R"(["bbb", "aaa", "ccc", "ddd"])"));
+  EXPECT_DOUBLE_EQ(results[0]["free_score"].get<double>(), (900 + 90 + 9) / 3.0);
+  EXPECT_EQ(results[0]["url"], standin.origin() + "/reels/bbb/");
+  EXPECT_EQ(results[0]["collection_method"], "reels_feed");
+
+  const Json record = last_run_record(db);
+  EXPECT_EQ(record["status"], "done");
+  EXPECT_EQ(record["reel_count"], result["collection"]["count"]);
+  EXPECT_EQ(record["reel_count"], 4);
+  EXPECT_FALSE(record["finished_at"].is_null());
+  EXPECT_TRUE(pinemoth::test::eventually([&] { return pinemoth::test::processes_with_argument(profile.string()).empty(); }))
+      << "the Chrome this run started is still running";
+}
+
+TEST_F(EndToEnd, LeavesAChromeThatWasAlreadyRunningOpen) {
+  pinemoth::test::ChromiumInstance running;
+  standin.set_graphql_bodies({standin_body({standin_media("aaa", 1, 500)})});
+  const Json result = run(running.port());
+  EXPECT_EQ(result["status"], "done") << result.dump();
+  EXPECT_EQ(chrome::http_get("127.0.0.1", running.port(), "/json/version", std::chrono::seconds(5)).status, 200);
+  EXPECT_FALSE(running.live_processes().empty());
+}
+
+// Bodies of two fresh reels each, for a feed that keeps giving.
+std::vector<Json> endless_feed(int bodies) {
+  std::vector<Json> feed;
+  for (int i = 0; i < bodies; ++i) {
+    feed.push_back(standin_body({standin_media("r" + std::to_string(2 * i), 1, 100 + i),
+                                 standin_media("r" + std::to_string(2 * i + 1), 1, 200 + i)}));
+  }
+  return feed;
+}
+
+// Runs `action` on another thread once the stand-in has answered `requests` GraphQL requests.
+class AfterRequests {
+ public:
+  AfterRequests(const InstagramStandin& standin, int requests, std::function<void()> action)
+      : thread_([&standin, requests, action = std::move(action), this] {
+          while (!done_ && standin.graphql_requests() < requests) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          if (!done_) action();
+        }) {}
+  ~AfterRequests() {
+    done_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+TEST_F(EndToEnd, StopFromAnotherThreadKeepsTheReelsSoFar) {
+  standin.set_graphql_bodies(endless_feed(40));
+  Json result;
+  {
+    AfterRequests stop(standin, 3, [] { request_stop(); });
+    result = run(pinemoth::test::free_port(), 50);
+  }
+  EXPECT_EQ(result["status"], "stopped") << result.dump();
+  EXPECT_EQ(result["message"], "Collection interrupted");
+  EXPECT_TRUE(result["validation"].is_null());
+  const auto stored = db.get_reels().size();
+  EXPECT_GE(stored, 4u);
+  EXPECT_EQ(result["collection"]["count"], stored);
+  EXPECT_EQ(last_run_record(db)["status"], "stopped");
+  EXPECT_TRUE(pinemoth::test::eventually([&] { return pinemoth::test::processes_with_argument(profile.string()).empty(); }));
+}
+
+TEST_F(EndToEnd, ChromiumKilledDuringTheScrollLoop) {
+  standin.set_graphql_bodies(endless_feed(40));
+  Json result;
+  std::string failure;
+  {
+    AfterRequests kill(standin, 3, [this] {
+      for (const long pid : pinemoth::test::processes_with_argument(profile.string())) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    });
+    try {
+      result = run(pinemoth::test::free_port(), 50);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  const Json record = last_run_record(db);
+  EXPECT_FALSE(record["finished_at"].is_null()) << "the run record is closed";
+  if (!failure.empty()) {
+    EXPECT_EQ(record["status"], "error");
+    EXPECT_EQ(record["message"], failure);
+  } else {
+    // Scroll errors are only reported on the console, so the feed looks exhausted: the run ends
+    // normally with what was collected before Chrome went away, and ranks it.
+    EXPECT_EQ(result["status"], "done") << result.dump();
+    EXPECT_EQ(db.get_results().size(), db.get_reels().size());
+  }
+  EXPECT_GE(db.get_reels().size(), 4u);
+  EXPECT_EQ(record["reel_count"], db.get_reels().size());
+}
+
+TEST_F(EndToEnd, StandinGoingAwayMidRun) {
+  auto feed = std::make_unique<InstagramStandin>();
+  common::set_instagram_origin(feed->origin());
+  feed->set_graphql_bodies(endless_feed(40));
+  Json result;
+  std::string failure;
+  {
+    AfterRequests away(*feed, 3, [&feed] { feed.reset(); });
+    try {
+      result = run(pinemoth::test::free_port(), 50);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  const Json record = last_run_record(db);
+  EXPECT_FALSE(record["finished_at"].is_null());
+  EXPECT_EQ(record["reel_count"], db.get_reels().size());
+  if (failure.empty()) {
+    EXPECT_EQ(result["status"], "done") << result.dump();
+    EXPECT_GE(db.get_results().size(), 4u);
+  }
+}
+
+TEST_F(EndToEnd, DatabaseLockedWhileTheReelsAreStored) {
+  standin.set_graphql_bodies({standin_body({standin_media("aaa", 1, 500), standin_media("bbb", 2, 300)})});
+  std::thread holder;
+  std::atomic<bool> holding{false};
+  on_progress = [&](const std::string& text) {
+    if (text.rfind("Collecting account: ", 0) != 0) return;
+    holder = std::thread([&] {
+      auto connection = db.connect();
+      connection.execute("BEGIN IMMEDIATE");
+      holding = true;
+      std::this_thread::sleep_for(std::chrono::seconds(4));
+      connection.execute("ROLLBACK");
+    });
+    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  const auto started = std::chrono::steady_clock::now();
+  const Json result = run(pinemoth::test::free_port(), 2);
+  holder.join();
+  EXPECT_EQ(result["status"], "done") << result.dump();
+  EXPECT_EQ(db.get_reels().size(), 2u);
+  EXPECT_EQ(last_run_record(db)["reel_count"], 2);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+}
+
+}  // namespace
+}  // namespace pinemoth::free_core
