@@ -7,6 +7,17 @@ cd "$(dirname "$0")/.."
 seconds="${1:-600}"
 shift || true
 out=build-fuzz
+# The fuzzer's compiler and runtime are not part of the normal build; bring them when missing.
+for p in clang-14 libclang-rt-14-dev libicu-dev libsqlite3-dev nlohmann-json3-dev; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang-14 libclang-rt-14-dev \
+      libicu-dev libsqlite3-dev nlohmann-json3-dev
+    break
+  fi
+done
 mkdir -p "$out/corpus" "$out/findings"
 sources=(
   fuzz/graphql_fuzzer.cpp

@@ -66,7 +66,8 @@ class GraphQLParser {
   // Walks one decoded body and returns the records held. Throws BodyTooDeepError.
   const ReelMap& parse(const Json& data);
   void walk(const Json& obj, std::size_t depth = 1);
-  // Examines one media object at walk depth `depth`; prints and drops what fails.
+  // Examines one media object at walk depth `depth`. An error is printed as a "Parser error:" line
+  // and the medium dropped; only a value nested past the walk's limit throws BodyTooDeepError.
   void extract_reel(const Json& item, std::size_t depth = 1);
   Json get_caption(const Json& item) const;
 

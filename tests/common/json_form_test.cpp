@@ -44,6 +44,31 @@ TEST(JsonForm, StrictReading) {
   }
 }
 
+TEST(JsonForm, DepthBoundedReading) {
+  // Brackets inside strings, escaped quotes included, do not nest.
+  EXPECT_EQ(parse_json_text(R"([["[[[[", "\"{{{{"]])", 2), Json::parse(R"([["[[[[", "\"{{{{"]])"));
+  EXPECT_THROW(parse_json_text(R"(["\\", [[1]]])", 2), Json::parse_error);  // the string ends after "\\"
+  EXPECT_EQ(parse_json_text(R"(["\\", [[1]]])", 3)[1], Json::parse("[[1]]"));
+  EXPECT_EQ(parse_json_text(R"({"a": [{}]})", 3).dump(), R"({"a":[{}]})");
+  EXPECT_THROW(parse_json_text(R"({"a": [{}]})", 2), Json::parse_error);
+  EXPECT_THROW(parse_json_text(std::string(100'000, '[') + std::string(100'000, ']'), 1000), Json::parse_error);
+  EXPECT_THROW(parse_json_text("[]]", 5), Json::parse_error);  // malformed text is still the parser's to refuse
+
+  EXPECT_FALSE(nesting_exceeds(Json(1), 0));
+  EXPECT_TRUE(nesting_exceeds(Json::array(), 0));
+  EXPECT_FALSE(nesting_exceeds(Json::parse(R"([1, {"a": [2]}, []])"), 3));
+  EXPECT_TRUE(nesting_exceeds(Json::parse(R"([1, {"a": [2]}, []])"), 2));
+}
+
+TEST(JsonForm, CopyWithRoomKeepsMembersInOrder) {
+  const Json reel = Json::parse(R"({"b": 1, "a": [2], "c": null})");
+  Json copy = copy_with_room(reel, 3);
+  EXPECT_EQ(copy.dump(), reel.dump());
+  copy["d"] = 4;
+  EXPECT_EQ(copy.dump(), R"({"b":1,"a":[2],"c":null,"d":4})");
+  EXPECT_EQ(copy_with_room(Json::array({1}), 3), Json::array({1}));
+}
+
 TEST(Console, LinesAndBanners) {
   ConsoleCapture capture;
   console_line("TOTAL REELS:", 3);

@@ -27,6 +27,15 @@ TEST(Lenient, FirstNonEmptyTakesTheLastKeyUnchanged) {
   EXPECT_TRUE(first_non_empty(Json::array(), {"a"}).is_null());
 }
 
+TEST(Lenient, FirstPresentGoesByPresenceNotValue) {
+  const Json reel = {{"likes", nullptr}, {"like_count", 7}, {"taken_at", ""}};
+  EXPECT_TRUE(first_present(reel, {"likes", "like_count"}).is_null());
+  EXPECT_EQ(first_present(reel, {"missing", "like_count"}), 7);
+  EXPECT_EQ(first_present(reel, {"taken_at", "like_count"}), "");
+  EXPECT_TRUE(first_present(reel, {"missing", "other"}).is_null());
+  EXPECT_TRUE(first_present(Json::array({1}), {"likes"}).is_null());
+}
+
 TEST(Lenient, WholeNumbers) {
   struct Case { const char* text; std::optional<std::int64_t> value; };
   const Case cases[] = {
