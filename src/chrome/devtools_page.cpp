@@ -99,7 +99,7 @@ Json Response::json() {
     body = std::move(decoded);
   }
   try {
-    return common::parse_json_text(body);
+    return common::parse_json_text(body, common::MAX_NETWORK_JSON_DEPTH);
   } catch (const std::exception& error) {
     throw DevToolsError("Response body of " + url_ + " is not JSON: " + error.what());
   }

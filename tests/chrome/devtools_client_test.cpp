@@ -122,7 +122,7 @@ TEST(DevToolsClient, WaitForFunctionPollsUntilTrueOrTheLimit) {
 }
 
 const char* fetching_page = R"(<title>feed</title><script>
-  setTimeout(() => { for (const p of ['/a.json', '/b.bin', '/c.txt']) fetch(p).then(r => r.text()); }, 300);
+  setTimeout(() => { for (const p of ['/a.json', '/b.bin', '/d.json', '/c.txt']) fetch(p).then(r => r.text()); }, 300);
 </script>)";
 
 void serve_feed(LocalTestServer& server) {
@@ -130,6 +130,8 @@ void serve_feed(LocalTestServer& server) {
   server.route("/a.json", TestReply::of(200, "application/json", R"({"z": 1, "a": "é"})"));
   server.route("/b.bin", TestReply::of(200, "application/octet-stream", "[1, 2]"));
   server.route("/c.txt", TestReply::of(200, "text/plain", "no JSON here"));
+  // Far deeper than any real body: refused before a value is built.
+  server.route("/d.json", TestReply::of(200, "application/json", std::string(100000, '[') + std::string(100000, ']')));
 }
 
 bool requested(const LocalTestServer& server, const std::string& path) {
@@ -169,6 +171,7 @@ TEST(DevToolsClient, ResponsesAreDeliveredOnlyInsideTheClientsCalls) {
   EXPECT_EQ(bodies["/b.bin"], "[1,2]");  // a body Chrome passes in base64
   EXPECT_TRUE(contains(bodies["/c.txt"], "error: Response body of")) << bodies["/c.txt"];
   EXPECT_TRUE(contains(bodies["/c.txt"], "is not JSON")) << bodies["/c.txt"];
+  EXPECT_TRUE(contains(bodies["/d.json"], "is not JSON")) << bodies["/d.json"].substr(0, 200);
   for (const auto& id : handler_threads) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
