@@ -274,7 +274,7 @@ std::vector<std::string> persian_texts() {
 // here as they look when it is missing. A new key typed without it would silently never match
 // the code's literal.
 TEST(Catalogs, PersianTextsCarryTheZeroWidthNonJoinerWhereTheyNeedIt) {
-  const char* unjoined[] = {"حسابها",  "تبهای",    "نسخهها",   "دکمههای",  "پوشههای",  "فایلها",
+  const char* unjoined[] = {"حسابها",  "اکانتها", "تبهای",    "نسخهها",   "دکمههای",  "پوشههای",  "فایلها",
                             "میشود",   "میشوند",   "میکنید",   "میکنیم",   "میتوانید", "میخواه",
                             "نمیتواند", "حرفهای",   "مرحلهای",  "انتخابشده", "جمعآوری",  "رتبهبندی",
                             "زمانبندی", "دستهبندی", "طبقهبندی", "آمادهسازی", "فعالسازی", "مرتبسازی",
