@@ -274,7 +274,7 @@ std::vector<std::string> persian_texts() {
 // here as they look when it is missing. A new key typed without it would silently never match
 // the code's literal.
 TEST(Catalogs, PersianTextsCarryTheZeroWidthNonJoinerWhereTheyNeedIt) {
-  const char* unjoined[] = {"حسابها",  "تبهای",    "نسخهها",   "دکمههای",  "پوشههای",  "فایلها",
+  const char* unjoined[] = {"حسابها",  "اکانتها", "تبهای",    "نسخهها",   "دکمههای",  "پوشههای",  "فایلها",
                             "میشود",   "میشوند",   "میکنید",   "میکنیم",   "میتوانید", "میخواه",
                             "نمیتواند", "حرفهای",   "مرحلهای",  "انتخابشده", "جمعآوری",  "رتبهبندی",
                             "زمانبندی", "دستهبندی", "طبقهبندی", "آمادهسازی", "فعالسازی", "مرتبسازی",
@@ -291,6 +291,91 @@ TEST(Catalogs, TheBrandRowIsTheBrandInEveryLanguage) {
   const auto* values = catalogs().COMMON.find("Pinemoth");
   ASSERT_NE(values, nullptr);
   EXPECT_EQ(*values, std::vector<std::string>(8, "Pinemoth"));
+}
+
+// Texts given for every language of a row stand as given, whatever the rest of the row says.
+TEST(Catalogs, GivenTextsStandInEveryLanguage) {
+  struct Given {
+    std::string key;
+    std::string catalog;
+    std::vector<std::string> texts;  // in LANGUAGES order, the Persian text first
+  };
+  const Given rows[] = {
+      {"⌂  داشبورد", "COMMON", {"⌂  داشبورد", "⌂  Dashboard", "⌂  لوحة التحكم", "⌂  डैशबोर्ड", "⌂  仪表板", "⌂  Dashboard", "⌂  Kontrol Paneli", "⌂  Tableau de bord", "⌂  Panel"}},
+      {"تأیید", "PRO_INTRO_TRANSLATIONS", {"تأیید", "OK", "موافق", "ठीक है", "确定", "OK", "Tamam", "OK", "Aceptar"}},
+      {"تأیید", "COMMON", {"تأیید", "Confirmation", "تأكيد", "पुष्टि", "确认", "Bestätigung", "Onay", "Confirmation", "Confirmación"}},
+      {"خطا", "COMMON", {"خطا", "Error", "خطأ", "त्रुटि", "错误", "Fehler", "Hata", "Erreur", "Error"}},
+      {"هشدار", "COMMON", {"هشدار", "Warning", "تحذير", "चेतावनी", "警告", "Warnung", "Uyarı", "Avertissement", "Advertencia"}},
+      {"▶  شروع فرایند رایگان", "PERSIAN_EXTRA", {"▶  شروع فرایند رایگان", "▶  Start Free Pipeline", "▶  بدء مسار النسخة المجانية", "▶  निःशुल्क प्रक्रिया शुरू करें", "▶  启动免费流程", "▶  Kostenlose Pipeline starten", "▶  Ücretsiz akışı başlat", "▶  Démarrer le processus gratuit", "▶  Iniciar proceso gratuito"}},
+      {"Cancel", "ENGLISH_COMMON", {"انصراف", "Cancel", "إلغاء", "रद्द करें", "取消", "Abbrechen", "İptal", "Annuler", "Cancelar"}},
+      {"Pipeline completed", "ENGLISH_COMMON", {"فرایند با موفقیت پایان یافت", "Pipeline completed", "اكتمل مسار العمل", "प्रक्रिया पूरी हुई", "流程已完成", "Pipeline abgeschlossen", "İş akışı tamamlandı", "Processus terminé", "Proceso completado"}},
+      {"Stage 1/4: Collection started", "ENGLISH_COMMON", {"مرحله ۱ از ۴: جمع\u200Cآوری آغاز شد", "Stage 1/4: Collection started", "المرحلة 1/4: بدأ الجمع", "चरण 1/4: संग्रह शुरू हुआ", "第 1/4 阶段：采集已开始", "Phase 1/4: Sammlung gestartet", "Aşama 1/4: Toplama başladı", "Étape 1/4 : collecte démarrée", "Etapa 1/4: recopilación iniciada"}},
+      {"Collecting account: ", "ENGLISH_COMMON", {"در حال جمع\u200Cآوری از حساب: ", "Collecting account: ", "جارٍ الجمع من الحساب: ", "खाते से संग्रह किया जा रहा है: ", "正在采集账户：", "Sammeln aus Konto: ", "Hesaptan toplanıyor: ", "Collecte depuis le compte : ", "Recopilando desde la cuenta: "}},
+  };
+  const Catalogs& c = catalogs();
+  const std::map<std::string, const Catalog*> by_name = {{"COMMON", &c.COMMON},
+                                                         {"PRO_INTRO_TRANSLATIONS", &c.PRO_INTRO_TRANSLATIONS},
+                                                         {"PERSIAN_EXTRA", &c.PERSIAN_EXTRA},
+                                                         {"ENGLISH_COMMON", &c.ENGLISH_COMMON}};
+  for (const Given& row : rows) {
+    const auto* values = by_name.at(row.catalog)->find(row.key);
+    ASSERT_NE(values, nullptr) << row.catalog << ": " << quoted_literal(row.key);
+    std::vector<std::string> texts = *values;
+    if (row.catalog != "ENGLISH_COMMON") texts.insert(texts.begin(), row.key);
+    EXPECT_EQ(texts, row.texts) << row.catalog << ": " << quoted_literal(row.key);
+  }
+
+  // The English texts of the merged rows that the screens look up.
+  const std::pair<std::string, std::string> english[] = {
+      {"باز کردن کروم و اتصال حساب اینستاگرام", "Open Chrome and connect Instagram account"},
+      {"زبان برنامه", "Language"},
+      {"⌂  داشبورد", "⌂  Dashboard"},
+      {"داشبورد", "Dashboard"},
+      {"◎  اینستاگرام", "◎  Instagram"},
+      {"⚙  تنظیمات", "⚙  Settings"},
+      {"ⓘ  راهنمای شروع برنامه", "ⓘ  Getting started guide"},
+      {"از ایده تا ریلز منتخب", "From idea to selected Reel"},
+      {"حساب\u200Cهای اینستاگرام", "Instagram accounts"},
+      {"+ افزودن حساب اینستاگرام", "+ Add Instagram account"},
+      {"تنظیمات", "Settings"},
+      {"ذخیره تنظیمات", "Save settings"},
+      {"خطا", "Error"},
+      {"Pinemoth | هوشمندسازی انتخاب ریلز", "Pinemoth | Smart Reel Selection"},
+      {"هشدار", "Warning"},
+      {"تأیید", "Confirmation"},
+      {"تلگرام", "Telegram"},
+  };
+  for (const auto& [key, text] : english) {
+    const std::string* found = c.TRANSLATIONS[1].find(key);
+    ASSERT_NE(found, nullptr) << quoted_literal(key);
+    EXPECT_EQ(*found, text) << quoted_literal(key);
+  }
+}
+
+// The getting-started guide: four numbered steps and a closing sentence, one empty line between
+// them; step 3 quotes the label of the button that opens Chrome, as that language shows it.
+TEST(Catalogs, TheGuideHasFourNumberedStepsAndAClosingSentenceInEveryLanguage) {
+  const Catalogs& c = catalogs();
+  const std::string button = "باز کردن کروم و اتصال حساب اینستاگرام";
+  for (std::size_t p = 0; p < LANGUAGES.size(); ++p) {
+    const std::string& guide = c.ENGLISH_COMMON.find("GUIDE_FULL")->at(p);
+    std::vector<std::string> paragraphs;
+    for (std::size_t start = 0;;) {
+      const std::size_t end = guide.find("\n\n", start);
+      paragraphs.push_back(guide.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 2;
+    }
+    ASSERT_EQ(paragraphs.size(), 5u) << LANGUAGES[p];
+    for (std::size_t step = 0; step < paragraphs.size(); ++step) {
+      const std::string& text = paragraphs[step];
+      EXPECT_FALSE(text.empty() || text.find('\n') != std::string::npos) << LANGUAGES[p] << " " << step + 1;
+      const std::string number = std::to_string(step + 1) + ". ";
+      EXPECT_EQ(text.starts_with(number), step < 4) << LANGUAGES[p] << ": " << text;
+    }
+    const std::string label = p == 0 ? button : *c.TRANSLATIONS[p].find(button);
+    EXPECT_NE(paragraphs[2].find(label), std::string::npos) << LANGUAGES[p] << ": " << paragraphs[2];
+  }
 }
 
 }  // namespace
