@@ -264,7 +264,9 @@ TreeEndResult end_process_tree(std::int64_t pid, milliseconds limit) {
   }
 
   auto tree = stop_tree(*root, deadline);
-  if (root->group == root->pid) ::kill(-root->pid, SIGKILL);
+  // One signal for the whole group, unless this program has joined it: then each member of the
+  // tree is ended on its own below and this program is spared.
+  if (root->group == root->pid && ::getpgrp() != root->pid) ::kill(-root->pid, SIGKILL);
   std::vector<std::string> failures;
   for (auto it = tree.begin(); it != tree.end();) {
     const auto [member, start_time] = *it;

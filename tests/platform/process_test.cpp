@@ -176,5 +176,17 @@ TEST(EndProcessTree, UnknownOrOwnIdIsAFailureStatus) {
   }
 }
 
+// A program that has joined the group of the process being ended is not among those ended.
+TEST(EndProcessTreeDeathTest, SparesThisProgramWhenItHasJoinedTheGroup) {
+  EXPECT_EXIT(
+      {
+        auto leader = start_process({"sleep", "1000"});
+        if (::setpgid(0, static_cast<pid_t>(leader->pid())) != 0) std::_Exit(2);
+        const auto result = end_process_tree(leader->pid(), 15s);
+        std::_Exit(result.exit_status == 0 && leader->wait(5s) == -SIGKILL ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace pinemoth::platform
