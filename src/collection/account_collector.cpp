@@ -1,5 +1,6 @@
 #include "collection/account_collector.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/console.hpp"
@@ -11,14 +12,11 @@ namespace {
 // How many of a method's records are kept. The limit comes from a settings file unconverted:
 // only a whole number (or a boolean, read as 0 or 1) can cut a list.
 std::size_t records_to_keep(const Json& max_reels, std::size_t available) {
-  int64_t limit = 0;
-  if (max_reels.is_boolean()) {
-    limit = max_reels.get<bool>() ? 1 : 0;
-  } else if (max_reels.is_number_integer()) {
-    limit = max_reels.get<int64_t>();
-  } else {
+  if (!max_reels.is_boolean() && !max_reels.is_number_integer()) {
     throw std::invalid_argument("max_reels is no whole number: " + common::text_form(max_reels));
   }
+  // A whole number beyond the signed range saturates instead of coming back negative.
+  const int64_t limit = common::to_whole_number(max_reels).value_or(0);
   return limit <= 0 ? 0 : std::min(available, static_cast<std::size_t>(limit));
 }
 

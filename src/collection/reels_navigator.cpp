@@ -30,8 +30,10 @@ int64_t unchanged_pass_limit(int64_t count) { return count == 0 ? 6 : 3; }
 
 bool at_least(int64_t count, const Json& limit) {
   if (limit.is_boolean()) return count >= (limit.get<bool>() ? 1 : 0);
-  if (limit.is_number_integer()) return count >= limit.get<int64_t>();
+  // Before the signed test, which unsigned values pass too: one beyond the signed range must
+  // not come back negative.
   if (limit.is_number_unsigned()) return count >= 0 && static_cast<uint64_t>(count) >= limit.get<uint64_t>();
+  if (limit.is_number_integer()) return count >= limit.get<int64_t>();
   if (limit.is_number_float()) return static_cast<double>(count) >= limit.get<double>();
   throw std::invalid_argument("max_reels is no number: " + common::text_form(limit));
 }

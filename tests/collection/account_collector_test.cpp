@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <thread>
 
 #include "live_feed.hpp"
@@ -122,6 +124,23 @@ TEST(AccountCollector, RunsBothFeedsInOrderAndKeepsTheirRepeats) {
   EXPECT_TRUE(has_line(console.lines(), "Opening Instagram Home Feed"));
   EXPECT_TRUE(has_line(console.lines(), "Active URL: " + live.feed.address("/")));
   EXPECT_TRUE(has_line(console.lines(), "TOTAL REELS: 3"));
+}
+
+// A hand-edited limit beyond the signed range is still a limit no feed reaches: the loop runs
+// until the feed stalls and every record is kept.
+TEST(AccountCollector, ALimitBeyondTheSignedRangeKeepsEveryRecord) {
+  LiveAccount live;
+  live.feed.standin.set_graphql_bodies({standin_body({standin_media("A", 1), standin_media("B", 2)})});
+  const Json huge = std::numeric_limits<std::uint64_t>::max();
+  auto collector = live.collector(account({{"reels_feed", {{"enabled", true}, {"max_reels", huge}}}}));
+
+  common::ConsoleCapture console;
+  EXPECT_EQ(codes(collector.collect()), (std::vector<std::string>{"A", "B"}));
+  const auto lines = console.lines();
+  EXPECT_TRUE(has_line(lines, "MAX REELS: 18446744073709551615"));
+  EXPECT_TRUE(values_after(lines, "Maximum reels reached:").empty());
+  EXPECT_EQ(values_after(lines, "Stopping collection after no new Reels:"), std::vector<std::string>{"3"});
+  EXPECT_TRUE(has_line(lines, "REELS: 2"));
 }
 
 TEST(AccountCollector, UnknownDisabledAndMissingMethodsContributeNothing) {

@@ -61,6 +61,33 @@ TEST(GraphQLListener, CountsMixedCaseGraphQLAddressesAndParsesOnlyJsonBodies) {
   EXPECT_EQ(feed.standin.graphql_requests(), 3);
 }
 
+// An error out of the parser ends that body's handling quietly; what it recorded stays, and the
+// next body is parsed as usual.
+TEST(GraphQLListener, AnErrorOutOfTheParserIsSwallowed) {
+  LiveFeed feed;
+  const std::size_t levels = GraphQLParser::MAX_WALK_DEPTH + 10;
+  const std::string too_deep = std::string(levels, '[') + std::string(levels, ']');
+  feed.standin.set_graphql_texts(
+      {R"({"data": [)" + standin_media("AAA", 1.0).dump() + ", " + too_deep + "]}",
+       standin_body({standin_media("BBB", 1.0)}).dump()});
+  auto parser = std::make_shared<GraphQLParser>(168);
+  auto listener = std::make_shared<GraphQLListener>(feed.page, parser);
+  ReelsNavigator navigator(feed.page, quick_timings());
+  common::ConsoleCapture console;
+  listener->start();
+
+  // The page calls that deliver the failing body must not fail themselves.
+  feed.page->goto_url(feed.address("/reels/"));
+  deliver_arrived_responses(*feed.page);
+  EXPECT_EQ(listener->count(), 1);
+  EXPECT_EQ(parser->count(), 1);  // the medium met before the nesting got too deep
+
+  navigator.scroll_down();
+  deliver_arrived_responses(*feed.page);
+  EXPECT_EQ(listener->count(), 2);
+  EXPECT_EQ(parser->count(), 2);
+}
+
 TEST(GraphQLListener, TwoListenersOnOnePageEachHandleEveryResponse) {
   LiveFeed feed;
   feed.standin.set_graphql_bodies({standin_body({standin_media("AAA", 1.0)})});

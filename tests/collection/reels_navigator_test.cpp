@@ -9,6 +9,7 @@
 #include "collection/graphql_listener.hpp"
 #include "collection/graphql_parser.hpp"
 #include "live_feed.hpp"
+#include "support/eventually.hpp"
 
 namespace pinemoth::collection {
 namespace {
@@ -244,6 +245,12 @@ TEST(ReelsNavigatorLoop, ResponsesOfAWaitAreCountedAfterTheNextScroll) {
   timings.graphql_wait = 1.0;
   FeedReader reader(feed, timings);
   reader.navigator.open_reels_feed("anna.k");
+  // The body fetched while the document loaded is in before the loop starts, however busy the
+  // machine is; every later body is fetched by a scroll of the loop.
+  ASSERT_TRUE(test::eventually([&] {
+    feed.page->evaluate("() => true");
+    return reader.parser->count() == 1;
+  }));
 
   common::ConsoleCapture console;
   EXPECT_TRUE(reader.collect());
