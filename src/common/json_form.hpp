@@ -33,8 +33,9 @@ Json parse_json_text(std::string_view text);
 // hostile body from the network is refused here, before it is built. Throws nlohmann's parse_error.
 Json parse_json_text(std::string_view text, std::size_t max_depth);
 
-// How deep a JSON body from the network may nest. Instagram's GraphQL bodies nest a few dozen levels.
-inline constexpr std::size_t MAX_NETWORK_JSON_DEPTH = 1000;
+// How deep a JSON body from the network may nest before it is refused unread. Instagram's GraphQL
+// bodies nest a few dozen levels; the GraphQL parser sets a tighter limit of its own on its walk.
+inline constexpr std::size_t MAX_NETWORK_JSON_DEPTH = 10000;
 
 // True when `value` holds arrays or objects nested more than `levels` levels deep (a scalar nests
 // 0 levels, [] and {} one, [[1]] two). Looks without recursion, and stops once the bound is passed.
