@@ -1,5 +1,7 @@
 #include "app/app_free.hpp"
 
+#include <cstdlib>
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/free_app.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/unicode_text.hpp"
 #include "platform/user_dirs.hpp"
@@ -100,9 +103,18 @@ int run_main(const std::vector<std::string>& arguments, const WindowMode& window
 }
 
 int run_main_window() {
-  std::cerr << "The main window is not part of this build yet; run the program with "
-            << rtl_self_test_option << ".\n";
-  return 1;
+  try {
+    FreeApp app;
+    app.mainloop();
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << '\n';
+    return 1;
+  }
+  // A pipeline worker may still be running: the process ends without waiting for it, and without
+  // the static destructors that the worker could still be using.
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(0);
 }
 
 }  // namespace pinemoth::app

@@ -45,7 +45,8 @@ int _run_rtl_self_test(const DisplayPreparation& prepare = persian_display_form)
 using WindowMode = std::function<int()>;
 int run_main(const std::vector<std::string>& arguments, const WindowMode& window_mode);
 
-// Window mode as this build has it; 1 after a description of what escaped on standard error.
+// Window mode: the main window and its event loop until the window is destroyed; 0 then, 1 after a
+// description of what escaped the construction on standard error.
 int run_main_window();
 
 }  // namespace pinemoth::app

@@ -1,0 +1,127 @@
+#include "app/ui_dialogs.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/free_app.hpp"
+#include "i18n/rtl_display.hpp"
+#include "i18n/translate.hpp"
+
+namespace pinemoth::app {
+namespace {
+
+constexpr const char* fallback_font = "Segoe UI";
+
+long long centred_offset(long long outer, long long inner) { return std::max(0LL, (outer - inner) / 2); }
+
+}  // namespace
+
+DialogGeometry dialog_geometry(long long requested_width, long long requested_height, long long parent_x,
+                               long long parent_y, long long parent_width, long long parent_height) {
+  DialogGeometry geometry{};
+  geometry.width = std::max(360LL, std::min(520LL, requested_width));
+  geometry.height = requested_height;
+  // Floor division, as a negative difference must give 0 and a positive one its lower half.
+  geometry.x = parent_x + centred_offset(parent_width, geometry.width);
+  geometry.y = parent_y + centred_offset(parent_height, geometry.height);
+  return geometry;
+}
+
+std::string geometry_text(const DialogGeometry& g) {
+  return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) + "+" +
+         std::to_string(g.y);
+}
+
+std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::string& message,
+                                          const std::string& language, const std::string& title, bool confirm,
+                                          const std::string& ui_font) {
+  tk::Interp& tk = parent.interp();
+  const bool rtl = language == "fa" || language == "ar";
+  const std::string family = ui_font.empty() ? fallback_font : ui_font;
+  const std::string side = rtl ? "right" : "left";
+  const std::string anchor = rtl ? "e" : "w";
+
+  const tk::Widget dialog = parent.create("toplevel");
+  const std::string window_title =
+      i18n::display_text(i18n::translate(title, language, i18n::ApplyBidi::no), language);
+  tk.call({"wm", "title", dialog.path(), window_title});
+  tk.call({"wm", "transient", dialog.path(), parent.path()});
+  tk.call({"wm", "resizable", dialog.path(), false, false});
+  dialog.configure({"-background", "#ffffff"});
+  tk.call({"grab", "set", dialog.path()});
+
+  const tk::Widget body = dialog.create("frame", {"-background", "#ffffff", "-padx", 22, "-pady", 18});
+  body.pack({"-fill", "both", "-expand", true});
+  const tk::Widget text = body.create(
+      "message", {"-text", message, "-background", "#ffffff", "-foreground", "#17324d", "-font",
+                  tk::Value({family, 10}), "-justify", rtl ? "right" : "left", "-anchor", anchor, "-width", 440,
+                  "-relief", "flat", "-borderwidth", 0, "-highlightthickness", 0});
+  text.pack({"-fill", "x", "-pady", tk::Value({0, 16}), "-anchor", anchor});
+
+  // Shared with the handlers, which may run after this frame's locals have been unwound by an error.
+  auto confirmed = std::make_shared<bool>(false);
+  auto finish = [&tk, dialog, confirmed](bool value) {
+    *confirmed = value;
+    try {
+      tk.call({"grab", "release", dialog.path()});
+    } catch (const tk::TclError&) {
+    }
+    dialog.destroy();
+  };
+
+  const tk::Widget row = body.create("frame", {"-background", "#ffffff"});
+  row.pack({"-anchor", anchor});
+  if (confirm) {
+    const tk::Widget cancel = row.create(
+        "button", {"-text", i18n::translate("Cancel", language), "-background", "#edf4f8", "-foreground", "#17324d",
+                   "-relief", "flat", "-padx", 18, "-pady", 7, "-font", tk::Value({family, 9, "normal"}),
+                   "-command", tk::callback([finish] { finish(false); })});
+    cancel.pack({"-side", side, "-padx", tk::Value({0, 8})});
+  }
+  const tk::Widget ok = row.create(
+      "button", {"-text", i18n::translate("تأیید", language), "-background", "#0099ff", "-foreground", "#ffffff",
+                 "-activebackground", "#0085df", "-activeforeground", "#ffffff", "-relief", "flat", "-padx", 22,
+                 "-pady", 7, "-font", tk::Value({family, 9, "bold"}),
+                 "-command", tk::callback([finish, confirm] { finish(confirm); })});
+  ok.pack({"-side", side});
+
+  tk.call({"update", "idletasks"});
+  const long long requested_width = dialog.winfo("reqwidth");
+  const long long requested_height = dialog.winfo("reqheight");
+  tk.update_idletasks();
+  const DialogGeometry geometry =
+      dialog_geometry(requested_width, requested_height, parent.winfo("rootx"), parent.winfo("rooty"),
+                      parent.winfo("width"), parent.winfo("height"));
+  tk.call({"wm", "geometry", dialog.path(), geometry_text(geometry)});
+
+  dialog.bind("<Return>", [finish, confirm](const tk::Event&) {
+    finish(confirm);
+    return tk::Propagation::proceed;
+  });
+  dialog.bind("<Escape>", [finish](const tk::Event&) {
+    finish(false);
+    return tk::Propagation::proceed;
+  });
+
+  dialog.wait_window();
+  if (confirm) return *confirmed;
+  return std::nullopt;
+}
+
+std::optional<bool> show_localized_dialog(const FreeApp& parent, const std::string& message,
+                                          const std::string& language, const std::string& title, bool confirm) {
+  return show_localized_dialog(static_cast<const tk::Widget&>(parent), message, language, title, confirm,
+                               parent.ui_font);
+}
+
+void show_localized_warning(const tk::Widget& parent, const std::string& message, const std::string& language,
+                            const std::string& title) {
+  show_localized_dialog(parent, message, language, title, false);
+}
+
+void show_localized_warning(const FreeApp& parent, const std::string& message, const std::string& language,
+                            const std::string& title) {
+  show_localized_dialog(parent, message, language, title, false);
+}
+
+}  // namespace pinemoth::app

@@ -1,0 +1,113 @@
+#include "tk/interp.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tk/widget.hpp"
+
+namespace pinemoth::tk {
+namespace {
+
+TEST(TkInterp, ArgumentsReachTheCommandAsOneWordEach) {
+  Interp tk;
+  // Text that would be a command substitution and a variable in a script stays text.
+  const std::string tricky = "[exit 3] $env(HOME) {unbalanced \" ;";
+  tk.set_var("::probe", "");
+  EXPECT_EQ(tk.eval({"set", "::probe", tricky}), tricky);
+  EXPECT_EQ(tk.get_var("::probe"), tricky);
+  EXPECT_EQ(tk.call({"llength", Value({"a b", "c"})}).to_int(), 2);
+}
+
+TEST(TkInterp, TclErrorsBecomeExceptionsWithTclsMessage) {
+  Interp tk;
+  try {
+    tk.call({"nosuchcommand", 1});
+    FAIL();
+  } catch (const TclError& error) {
+    EXPECT_STREQ(error.what(), "invalid command name \"nosuchcommand\"");
+  }
+}
+
+TEST(TkInterp, CallbackExceptionsBecomeTclErrors) {
+  Interp tk;
+  const std::string name = tk.command([] { throw std::runtime_error("broken handler"); });
+  try {
+    tk.call({name});
+    FAIL();
+  } catch (const TclError& error) {
+    EXPECT_STREQ(error.what(), "broken handler");
+  }
+}
+
+TEST(TkInterp, CommandsTiedToAWindowGoWithIt) {
+  Interp tk;
+  int presses = 0;
+  Widget button = Widget::root(tk).create("ttk::button", {"-command", callback([&] { ++presses; })});
+  const std::string command = button.cget("-command");
+  button.call({"invoke"});
+  EXPECT_EQ(presses, 1);
+  button.destroy();
+  EXPECT_EQ(tk.eval({"info", "commands", command}), "");
+}
+
+TEST(TkInterp, AButtonMayDestroyItselfFromItsCommand) {
+  Interp tk;
+  int presses = 0;
+  Widget button;
+  button = Widget::root(tk).create("button", {"-command", callback([&] {
+                                                 ++presses;
+                                                 button.destroy();
+                                               })});
+  button.call({"invoke"});
+  EXPECT_EQ(presses, 1);
+  EXPECT_FALSE(button.exists());
+}
+
+TEST(TkInterp, TimersRunOnceInTheEventLoop) {
+  Interp tk;
+  int runs = 0;
+  tk.after(1, [&] { ++runs; });
+  tk.after(20, [&] { Widget::root(tk).destroy(); });
+  tk.main_loop();
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(TkInterp, BindingsSeeTheEventAndMayStopItsPropagation) {
+  Interp tk;
+  Widget frame = Widget::root(tk).create("frame", {"-width", 50, "-height", 50});
+  frame.pack();
+  tk.update();
+  std::vector<std::string> seen;
+  frame.bind("<<Probe>>", [&](const Event& event) {
+    seen.push_back("widget " + event.widget);
+    return Propagation::stop;
+  });
+  tk.bind("all", "<<Probe>>", [&](const Event&) {
+    seen.push_back("all");
+    return Propagation::proceed;
+  });
+  tk.call({"event", "generate", frame.path(), "<<Probe>>"});
+  EXPECT_EQ(seen, std::vector<std::string>{"widget " + frame.path()});
+
+  std::vector<int> deltas;
+  tk.bind("all", "<MouseWheel>", [&](const Event& event) {
+    deltas.push_back(event.delta);
+    return Propagation::proceed;
+  });
+  tk.call({"event", "generate", frame.path(), "<MouseWheel>", "-delta", -360});
+  EXPECT_EQ(deltas, std::vector<int>{-360});
+}
+
+TEST(TkInterp, StringVariablesFollowTheirWidgets) {
+  Interp tk;
+  StringVar text(tk, "first");
+  Widget entry = Widget::root(tk).create("ttk::entry", {"-textvariable", text});
+  EXPECT_EQ(entry.call({"get"}).str(), "first");
+  entry.call({"delete", 0, "end"});
+  entry.call({"insert", 0, "typed"});
+  EXPECT_EQ(text.get(), "typed");
+}
+
+}  // namespace
+}  // namespace pinemoth::tk
