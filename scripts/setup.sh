@@ -11,7 +11,9 @@ packages=(
   # build
   g++ cmake ninja-build
   # libraries
-  nlohmann-json3-dev libsqlite3-dev libicu-dev libboost-dev tcl8.6-dev tk8.6-dev
+  nlohmann-json3-dev libsqlite3-dev libicu-dev libboost-dev tcl8.6-dev tk8.6-dev libfontconfig-dev
+  # the private Persian font comes from npm
+  nodejs npm
 )
 if [ "$purpose" = "test" ]; then
   packages+=(
@@ -32,6 +34,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The private Persian font, from its npm package, into .fonts/ (the build copies it to assets/).
+font_package="vazir-font@30.1.0"
+if [ ! -f .fonts/node_modules/vazir-font/dist/Farsi-Digits/Vazir-Medium-FD.ttf ]; then
+  npm install --no-save --no-audit --no-fund --prefix "$PWD/.fonts" "$font_package"
 fi
 
 if [ "$purpose" = "test" ]; then

@@ -135,7 +135,6 @@ class FreeApp : private TkInterpreterHolder, public tk::Widget {
   static constexpr int PUMP_INTERVAL_MS = 160;
 
  private:
-  void _worker(common::Json accounts, std::string chrome);
   void _wheel_scroll(const tk::Widget& canvas, const tk::Event& event);
 };
 

@@ -59,12 +59,20 @@ struct WindowTie {
   std::string command;
 };
 
+void delete_tied_command(ClientData data) {
+  auto* tie = static_cast<WindowTie*>(data);
+  if (!Tcl_InterpDeleted(tie->interp)) Tcl_DeleteCommand(tie->interp, tie->command.c_str());
+  Tcl_Release(tie->interp);
+  delete tie;
+}
+
 void on_window_event(ClientData data, XEvent* event) {
   if (event->type != DestroyNotify) return;
+  // Tk runs the window's own <Destroy> bindings after this handler, and they may call the command:
+  // it goes once the event has been handled. The handler itself goes with its window.
   auto* tie = static_cast<WindowTie*>(data);
-  Tcl_DeleteCommand(tie->interp, tie->command.c_str());
-  // The handler goes with its window; Tk calls no handler of a destroyed window again.
-  delete tie;
+  Tcl_Preserve(tie->interp);
+  Tcl_DoWhenIdle(delete_tied_command, tie);
 }
 
 }  // namespace
@@ -273,7 +281,7 @@ void Interp::tie_to_window(const std::string& command_name, const std::string& p
   Tk_CreateEventHandler(window, StructureNotifyMask, on_window_event, new WindowTie{interp_, command_name});
 }
 
-void Interp::bind(const std::string& tag, const std::string& sequence, EventHandler handler, bool add) {
+std::string Interp::bind(const std::string& tag, const std::string& sequence, EventHandler handler, bool add) {
   const std::string name = command(std::function<Value(const std::vector<Value>&)>(
       [handler = std::move(handler)](const std::vector<Value>& fields) -> Value {
         Event event;
@@ -300,6 +308,7 @@ void Interp::bind(const std::string& tag, const std::string& sequence, EventHand
   // Bindings on a window path go with the window; those on a class or "all" live on.
   if (!tag.empty() && tag[0] == '.') tie_to_window(name, tag);
   call({"bind", tag, sequence, script});
+  return name;
 }
 
 void Interp::unbind(const std::string& tag, const std::string& sequence) { call({"bind", tag, sequence, ""}); }

@@ -98,7 +98,8 @@ class Interp {
   std::string eval(const std::vector<Value>& words) { return call(words).str(); }
 
   // A Tcl command made from `function`; its name. The command is deleted with the window `owner`
-  // (a window path) when one is given and exists, else it lives as long as the interpreter.
+  // (a window path) when one is given and exists (once the destruction has been handled), else it
+  // lives as long as the interpreter.
   std::string command(std::function<void()> function, const std::string& owner = "");
   std::string command(std::function<Value(const std::vector<Value>&)> function, const std::string& owner = "");
   void delete_command(const std::string& name);
@@ -106,8 +107,9 @@ class Interp {
   void tie_to_window(const std::string& command_name, const std::string& path);
 
   // Event bindings: `tag` is a window path, a class or "all". With `add` the handler joins what is
-  // bound already (Tk's "+"); without it, it replaces it.
-  void bind(const std::string& tag, const std::string& sequence, EventHandler handler, bool add = false);
+  // bound already (Tk's "+"); without it, it replaces it. The handler's command name: it goes with
+  // the window for a window path, else it lives until delete_command().
+  std::string bind(const std::string& tag, const std::string& sequence, EventHandler handler, bool add = false);
   void unbind(const std::string& tag, const std::string& sequence);
 
   // Timers: runs `function` once after `milliseconds`; the timer's id.

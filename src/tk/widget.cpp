@@ -54,8 +54,8 @@ void Widget::state(const std::string& spec) const { interp_->call({path_, "state
 
 bool Widget::instate(const std::string& spec) const { return interp_->call({path_, "instate", spec}).to_bool(); }
 
-void Widget::bind(const std::string& sequence, EventHandler handler, bool add) const {
-  interp_->bind(path_, sequence, std::move(handler), add);
+std::string Widget::bind(const std::string& sequence, EventHandler handler, bool add) const {
+  return interp_->bind(path_, sequence, std::move(handler), add);
 }
 
 long long Widget::winfo(const std::string& what) const { return interp_->call({"winfo", what, path_}).to_int(); }

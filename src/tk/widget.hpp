@@ -45,7 +45,7 @@ class Widget {
   void state(const std::string& spec) const;
   bool instate(const std::string& spec) const;
 
-  void bind(const std::string& sequence, EventHandler handler, bool add = false) const;
+  std::string bind(const std::string& sequence, EventHandler handler, bool add = false) const;
 
   // winfo <what> of this window, as a whole number (reqwidth, rootx, width, ...).
   long long winfo(const std::string& what) const;

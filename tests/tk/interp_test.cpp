@@ -48,6 +48,7 @@ TEST(TkInterp, CommandsTiedToAWindowGoWithIt) {
   button.call({"invoke"});
   EXPECT_EQ(presses, 1);
   button.destroy();
+  tk.update();
   EXPECT_EQ(tk.eval({"info", "commands", command}), "");
 }
 

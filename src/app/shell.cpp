@@ -1,0 +1,210 @@
+#include <filesystem>
+#include <memory>
+
+#include "app/free_app.hpp"
+#include "app/shell_rules.hpp"
+#include "i18n/language_file.hpp"
+#include "i18n/translate.hpp"
+
+namespace pinemoth::app {
+namespace {
+
+constexpr const char* mark_file = "Pinemoth_Mark.png";
+const char* const wheel_sequences[] = {"<MouseWheel>", "<Button-4>", "<Button-5>"};
+
+// Destroys each child on its own, so that one failing child leaves the others to go.
+void destroy_children(const tk::Widget& parent) {
+  for (const tk::Widget& child : parent.children()) {
+    try {
+      child.destroy();
+    } catch (const tk::TclError&) {
+    }
+  }
+}
+
+}  // namespace
+
+void FreeApp::_build_shell() {
+  const tk::Widget shell = container.create("ttk::frame", {"-style", "App.TFrame"});
+  shell.pack({"-fill", "both", "-expand", true});
+
+  const tk::Widget sidebar =
+      shell.create("ttk::frame", {"-style", "Sidebar.TFrame", "-padding", tk::Value({12, 18}), "-width", 205});
+  sidebar.pack({"-side", "left", "-fill", "y"});
+  interp().call({"pack", "propagate", sidebar.path(), false});
+
+  const tk::Widget brand_row = sidebar.create("ttk::frame", {"-style", "Sidebar.TFrame"});
+  brand_row.pack({"-fill", "x", "-pady", tk::Value({4, 0})});
+
+  // The mark: the image reduced to about 36 pixels wide; left out when missing or broken.
+  if (_brand.valid()) {
+    try {
+      _brand.delete_image();
+    } catch (const tk::TclError&) {
+    }
+    _brand = tk::Photo();
+  }
+  const std::filesystem::path mark = folders.root / "assets" / mark_file;
+  std::error_code missing;
+  if (std::filesystem::is_regular_file(mark, missing)) {
+    try {
+      _brand = tk::Photo::from_file(interp(), mark.string());
+      const int factor = mark_subsample_factor(_brand.width());
+      if (factor > 1) {
+        const tk::Photo reduced = _brand.subsample(factor);
+        _brand.delete_image();
+        _brand = reduced;
+      }
+      brand_row.create("ttk::label", {"-image", _brand, "-style", "Brand.TLabel"})
+          .pack({"-side", "left", "-padx", tk::Value({0, 6}), "-anchor", "center"});
+    } catch (const tk::TclError&) {
+      _brand = tk::Photo();
+    }
+  }
+  brand_row.create("ttk::label", {"-text", "Pinemoth", "-style", "Brand.TLabel", "-anchor", "w"})
+      .pack({"-side", "left", "-fill", "x", "-expand", true});
+
+  sidebar.create("ttk::label", {"-text", tr("SMART REELS WORKFLOW"), "-style", "BrandSub.TLabel", "-anchor", "w"})
+      .pack({"-fill", "x", "-pady", tk::Value({2, 22})});
+  sidebar.create("ttk::separator", {"-orient", "horizontal"}).pack({"-fill", "x", "-pady", tk::Value({0, 15})});
+
+  nav_map = {
+      {NAV_DASHBOARD, [this] { show_dashboard(); }}, {NAV_INSTAGRAM, [this] { show_accounts(); }},
+      {NAV_RESULTS, [this] { show_results(); }},     {NAV_SETTINGS, [this] { show_settings(); }},
+      {NAV_PRO, [this] { show_pro(); }},             {NAV_GUIDE, [this] { show_guide(); }},
+  };
+  _nav_buttons.clear();
+  for (const auto& [label, page] : nav_map) {
+    const std::string key = label;
+    const std::function<void()> open = page;
+    const bool locked = running && is_restricted_nav_label(key);
+    const tk::Widget button =
+        sidebar.create("ttk::button", {"-text", tr(key), "-style", "Nav.TButton", "-command",
+                                       tk::callback([this, open, key] { _navigate(open, key); })});
+    if (locked) button.state("disabled");
+    button.pack({"-fill", "x", "-pady", 3});
+    _nav_buttons.emplace_back(button, key);
+  }
+
+  sidebar.create("ttk::frame", {"-style", "Sidebar.TFrame"}).pack({"-fill", "both", "-expand", true});
+  sidebar.create("ttk::label", {"-text", tr("زبان برنامه"), "-style", "BrandSub.TLabel", "-anchor", "w"})
+      .pack({"-fill", "x", "-pady", tk::Value({8, 3})});
+
+  language_display_to_code = language_display_to_code_map();
+  lang_var = tk::StringVar(interp(), language_picker_text(lang));
+  const tk::Widget picker = sidebar.create(
+      "ttk::combobox", {"-textvariable", lang_var, "-state", "readonly", "-width", 20, "-values",
+                        tk::Value::list(language_picker_entries())});
+  picker.bind("<<ComboboxSelected>>", [this](const tk::Event&) {
+    _change_lang();
+    return tk::Propagation::proceed;
+  });
+  picker.pack({"-fill", "x", "-pady", tk::Value({0, 8})});
+
+  sidebar.create("ttk::label", {"-text", tr("Pinemoth  •  Desktop"), "-style", "BrandSub.TLabel", "-anchor", "w"})
+      .pack({"-fill", "x", "-pady", tk::Value({14, 2})});
+
+  const tk::Widget work = shell.create("ttk::frame", {"-style", "App.TFrame"});
+  work.pack({"-side", "left", "-fill", "both", "-expand", true});
+  const tk::Widget header = work.create("ttk::frame", {"-style", "Header.TFrame", "-padding", tk::Value({20, 12})});
+  header.pack({"-fill", "x"});
+  header
+      .create("ttk::label", {"-text", tr("از ایده تا ریلز منتخب"), "-background", "#0099ff", "-foreground", "#ffffff",
+                             "-font", tk::Value({ui_font, 11, "bold"}), "-anchor", "e"})
+      .pack({"-side", "right"});
+  header
+      .create("ttk::label", {"-text", tr("AUTOMATION  /  INSIGHTS  /  GROWTH"), "-background", "#0099ff",
+                             "-foreground", "#eaf7ff", "-font", tk::Value({ui_font, 8, "bold"}), "-anchor", "w"})
+      .pack({"-side", "left"});
+
+  content = work.create("ttk::frame", {"-style", "App.TFrame", "-padding", 18});
+  content.pack({"-fill", "both", "-expand", true});
+}
+
+void FreeApp::_navigate(const std::function<void()>& callback, const std::string& label) {
+  for (const auto& [button, key] : _nav_buttons)
+    button.configure({"-style", key == label ? "NavActive.TButton" : "Nav.TButton"});
+  callback();
+}
+
+void FreeApp::_set_restricted_navigation(bool disabled) {
+  for (const auto& [button, key] : _nav_buttons) {
+    if (is_restricted_nav_label(key)) button.state(disabled ? "disabled" : "!disabled");
+  }
+}
+
+void FreeApp::_clear() { destroy_children(content); }
+
+void FreeApp::_change_lang() {
+  const std::string code = language_for_picker_text(lang_var.get(), lang);
+  if (code == lang) return;
+  lang = code;
+  i18n::save_language(folders.config / "ui_settings.json", code);
+  destroy_children(container);
+  _theme();
+  _build_shell();
+  _navigate([this] { show_dashboard(); }, NAV_DASHBOARD);
+}
+
+tk::Widget FreeApp::_scrollable_page(int padding) {
+  tk::Interp& tcl = interp();
+  const tk::Widget outer = content.create("ttk::frame", {"-padding", padding});
+  outer.pack({"-fill", "both", "-expand", true});
+  const tk::Widget canvas =
+      outer.create("canvas", {"-background", "#ffffff", "-highlightthickness", 0, "-borderwidth", 0});
+  const tk::Widget scrollbar = outer.create(
+      "ttk::scrollbar", {"-orient", "vertical", "-command", tk::Value({canvas.path(), "yview"})});
+  const tk::Widget inner = canvas.create("ttk::frame", {"-style", "TFrame"});
+
+  inner.bind("<Configure>", [canvas](const tk::Event&) {
+    canvas.configure({"-scrollregion", canvas.call({"bbox", "all"})});
+    return tk::Propagation::proceed;
+  });
+  const std::string item = canvas.call({"create", "window", 0, 0, "-window", inner.path(), "-anchor", "nw"}).str();
+  canvas.bind("<Configure>", [canvas, item](const tk::Event& event) {
+    canvas.call({"itemconfigure", item, "-width", event.width});
+    return tk::Propagation::proceed;
+  });
+  canvas.configure({"-yscrollcommand", tk::Value({scrollbar.path(), "set"})});
+  canvas.pack({"-side", "left", "-fill", "both", "-expand", true});
+  scrollbar.pack({"-side", "right", "-fill", "y"});
+
+  auto wheel_commands = std::make_shared<std::vector<std::string>>();
+  for (const char* sequence : wheel_sequences) {
+    wheel_commands->push_back(tcl.bind(
+        "all", sequence,
+        [this, canvas](const tk::Event& event) {
+          if (!canvas.exists()) return tk::Propagation::proceed;
+          _wheel_scroll(canvas, event);
+          return tk::Propagation::stop;
+        },
+        true));
+  }
+  const std::string outer_path = outer.path();
+  outer.bind(
+      "<Destroy>",
+      [&tcl, outer_path, wheel_commands](const tk::Event& event) {
+        if (event.widget == outer_path) {
+          for (const char* sequence : wheel_sequences) tcl.unbind("all", sequence);
+          for (const std::string& name : *wheel_commands) tcl.delete_command(name);
+          wheel_commands->clear();
+        }
+        return tk::Propagation::proceed;
+      },
+      true);
+  return inner;
+}
+
+void FreeApp::_wheel_scroll(const tk::Widget& canvas, const tk::Event& event) {
+  canvas.call({"yview", "scroll", wheel_scroll_units(event.button, event.delta), "units"});
+}
+
+void FreeApp::_page_heading(const tk::Widget& parent, const std::string& title) {
+  const std::string anchor = rtl() ? "e" : "w";
+  parent
+      .create("ttk::label", {"-text", tr(title), "-font", tk::Value({ui_font, 18, "bold"}), "-style",
+                             "PageTitle.TLabel", "-anchor", anchor})
+      .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({0, 8})});
+}
+
+}  // namespace pinemoth::app

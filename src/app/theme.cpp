@@ -1,0 +1,141 @@
+#include <string>
+#include <vector>
+
+#include "app/free_app.hpp"
+
+namespace pinemoth::app {
+namespace {
+
+tk::Value font_of(const std::string& family, int size, bool bold = false) {
+  if (bold) return tk::Value({family, size, "bold"});
+  return tk::Value({family, size});
+}
+
+tk::Value pair(int horizontal, int vertical) { return tk::Value({horizontal, vertical}); }
+
+// Right-to-left defaults for widgets made afterwards, in this order.
+const std::vector<std::pair<std::string, std::string>> rtl_options = {
+    {"*Label.anchor", "e"},        {"*Label.justify", "right"},  {"*Entry.justify", "right"},
+    {"*TEntry.justify", "right"},  {"*Text.justify", "right"},   {"*TCombobox.justify", "right"},
+    {"*TButton.anchor", "e"},      {"*TCheckbutton.anchor", "e"},
+};
+
+}  // namespace
+
+void FreeApp::_theme() {
+  const bool right_to_left = rtl();
+  const tk::Value base_font = font_of(ui_font, 10);
+  const std::string label_anchor = right_to_left ? "e" : "w";
+  const std::string button_anchor = right_to_left ? "e" : "center";
+  const std::string nav_anchor = right_to_left ? "e" : "w";
+  const auto font = [this](int size, bool bold = false) { return font_of(ui_font, size, bold); };
+
+  configure({"-bg", "#ffffff"});
+  style.configure(".", {"-font", base_font, "-background", "#ffffff", "-foreground", "#17324d"});
+
+  style.configure("App.TFrame", {"-background", "#ffffff"});
+  style.configure("TFrame", {"-background", "#ffffff"});
+  style.configure("Sidebar.TFrame", {"-background", "#0099ff"});
+  style.configure("Header.TFrame", {"-background", "#0099ff"});
+  style.configure("ProHero.TFrame", {"-background", "#eaf5ff"});
+  style.configure("TLabel",
+                  {"-background", "#ffffff", "-foreground", "#17324d", "-font", font(10), "-anchor", label_anchor});
+
+  if (right_to_left) {
+    for (const auto& [pattern, value] : rtl_options) interp().call({"option", "add", pattern, value});
+  }
+
+  style.configure("Muted.TLabel", {"-background", "#ffffff", "-foreground", "#61778e", "-font", font(10)});
+  style.configure("Brand.TLabel", {"-background", "#0099ff", "-foreground", "#ffffff", "-font", font(18, true)});
+  style.configure("BrandSub.TLabel", {"-background", "#0099ff", "-foreground", "#eaf7ff", "-font", font(9)});
+  style.configure("PageTitle.TLabel", {"-background", "#ffffff", "-foreground", "#123d60", "-font", font(22, true)});
+  style.configure("ProHeroTitle.TLabel", {"-background", "#eaf5ff", "-foreground", "#006fb8"});
+  style.configure("ProHeroText.TLabel", {"-background", "#eaf5ff", "-foreground", "#29445d"});
+
+  style.configure("TLabelframe", {"-background", "#ffffff", "-bordercolor", "#c8e4f8", "-relief", "solid",
+                                  "-borderwidth", 2, "-padding", 8});
+  style.configure("TLabelframe.Label", {"-background", "#ffffff", "-foreground", "#000000", "-font", font(10, true)});
+
+  style.configure("TButton", {"-background", "#ffffff", "-foreground", "#000000", "-bordercolor", "#0099ff",
+                              "-padding", pair(14, 9), "-focusthickness", 0, "-relief", "raised", "-borderwidth", 1,
+                              "-font", font(10), "-anchor", button_anchor});
+  style.map("TButton", "-background", {"active", "#e4f4ff", "disabled", "#eef4f8"});
+  style.map("TButton", "-foreground", {"disabled", "#9aa8ba", "active", "#000000", "!disabled", "#000000"});
+  style.map("TButton", "-relief", {"pressed", "sunken", "!pressed", "raised"});
+
+  style.configure("Primary.TButton", {"-background", "#0099ff", "-foreground", "#000000", "-bordercolor", "#0099ff",
+                                      "-padding", pair(16, 10), "-font", font(10, true), "-relief", "raised",
+                                      "-borderwidth", 1, "-anchor", button_anchor});
+  style.map("Primary.TButton", "-background", {"active", "#0085df", "disabled", "#b7dff8"});
+  style.map("Primary.TButton", "-foreground", {"disabled", "#777777", "active", "#000000", "!disabled", "#000000"});
+  style.map("Primary.TButton", "-relief", {"pressed", "sunken", "!pressed", "raised"});
+
+  const tk::Options nav_settings = {"-background", "#0099ff", "-foreground", "#ffffff", "-anchor", nav_anchor,
+                                    "-padding", pair(14, 12), "-borderwidth", 1, "-bordercolor", "#ffffff",
+                                    "-relief", "solid", "-font", font(10, true)};
+  const auto map_nav_rest = [this](const std::string& name) {
+    style.map(name, "-foreground", {"active", "#ffffff", "!disabled", "#ffffff"});
+    style.map(name, "-bordercolor", {"!disabled", "#ffffff"});
+    style.map(name, "-relief", {"pressed", "solid", "!pressed", "solid"});
+  };
+  style.configure("Nav.TButton", nav_settings);
+  style.map("Nav.TButton", "-background", {"active", "#0085df", "pressed", "#0074c7"});
+  map_nav_rest("Nav.TButton");
+  tk::Options active_settings = nav_settings;
+  active_settings[1] = "#0077dd";
+  style.configure("NavActive.TButton", active_settings);
+  style.map("NavActive.TButton", "-background", {"active", "#0077dd", "pressed", "#0077dd"});
+  map_nav_rest("NavActive.TButton");
+
+  style.configure("Guide.TButton", {"-background", "#eaf7ff", "-foreground", "#000000", "-padding", pair(13, 10),
+                                    "-relief", "raised", "-borderwidth", 1, "-bordercolor", "#c8e4f8"});
+
+  style.configure("TEntry", {"-fieldbackground", "#ffffff", "-foreground", "#17324d", "-insertcolor", "#17324d",
+                             "-bordercolor", "#0099ff", "-lightcolor", "#80caff", "-darkcolor", "#c8e4f8",
+                             "-padding", 9, "-relief", "solid", "-borderwidth", 1});
+  style.map("TEntry", "-fieldbackground", {"disabled", "#f4f8fb"});
+  style.map("TEntry", "-foreground", {"disabled", "#61778e"});
+  style.configure("TCombobox", {"-fieldbackground", "#ffffff", "-background", "#eaf7ff", "-foreground", "#17324d",
+                                "-arrowcolor", "#0099ff", "-bordercolor", "#0099ff", "-padding", 8, "-relief",
+                                "solid"});
+  style.map("TCombobox", "-fieldbackground", {"readonly", "#ffffff"});
+  style.map("TCombobox", "-foreground", {"readonly", "#17324d"});
+
+  style.configure("TCheckbutton", {"-background", "#ffffff", "-foreground", "#17324d", "-indicatorcolor", "#ffffff",
+                                   "-font", font(10), "-padding", 4, "-anchor", label_anchor});
+  style.map("TCheckbutton", "-background", {"active", "#ffffff"});
+  style.map("TCheckbutton", "-indicatorcolor", {"selected", "#0099ff"});
+  style.configure("TRadiobutton", {"-background", "#ffffff", "-foreground", "#17324d", "-font", font(10),
+                                   "-padding", 3, "-anchor", label_anchor});
+  style.configure("TSeparator", {"-background", "#c8e4f8"});
+  style.configure("TScrollbar", {"-background", "#d8efff", "-troughcolor", "#ffffff", "-bordercolor", "#ffffff",
+                                 "-arrowcolor", "#61778e", "-width", 16});
+  style.configure("TProgressbar", {"-background", "#0099ff", "-troughcolor", "#e8f5ff", "-bordercolor", "#c8e4f8",
+                                   "-lightcolor", "#0099ff", "-darkcolor", "#0099ff"});
+
+  const struct {
+    const char* name;
+    const char* background;
+    const char* foreground;
+    int size;
+    bool bold;
+  } compare_styles[] = {
+      {"CompareHead.TLabel", "#edf2f7", "#26384a", 10, true},
+      {"CompareFreeHead.TLabel", "#e9edf2", "#435466", 10, true},
+      {"CompareProHead.TLabel", "#007fcf", "#ffffff", 10, true},
+      {"CompareFeature.TLabel", "#f7f9fc", "#17324d", 9, true},
+      {"CompareFree.TLabel", "#f3f5f7", "#526273", 9, false},
+      {"CompareProValue.TLabel", "#eef9f1", "#168044", 9, true},
+  };
+  for (const auto& s : compare_styles)
+    style.configure(s.name, {"-background", s.background, "-foreground", s.foreground, "-font", font(s.size, s.bold)});
+
+  style.configure("Treeview", {"-background", "#ffffff", "-fieldbackground", "#ffffff", "-foreground", "#17324d",
+                               "-bordercolor", "#c8e4f8", "-rowheight", 34, "-font", font(10)});
+  style.configure("Treeview.Heading",
+                  {"-background", "#e8f5ff", "-foreground", "#006fb8", "-relief", "raised", "-font", font(9, true)});
+  style.map("Treeview", "-background", {"selected", "#d5efff"});
+  style.map("Treeview", "-foreground", {"selected", "#103b78"});
+}
+
+}  // namespace pinemoth::app

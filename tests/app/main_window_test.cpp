@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "app/free_app.hpp"
+#include "app/shell_rules.hpp"
+#include "free_core/cancellation.hpp"
+#include "free_core/config_loader.hpp"
+#include "free_core/free_database.hpp"
+#include "i18n/language_file.hpp"
+#include "support/temp_dir.hpp"
+#include "window_fixture.hpp"
+
+namespace pinemoth::app {
+namespace {
+
+using test::folders_in;
+
+TEST(MainWindow, EnglishStartShowsTheDashboardWithTheDefaults) {
+  pinemoth::test::TempDir temp;
+  FreeApp app(folders_in(temp.path()));
+  EXPECT_EQ(app.lang, "en");
+  EXPECT_EQ(app.ui_font, "Segoe UI");
+  EXPECT_EQ(app.interp().eval({"wm", "title", "."}), "Pinemoth | Smart Reel Selection");
+  EXPECT_EQ(app.status_var.get(), "Ready");
+  EXPECT_EQ(app.chrome_var.get(), "");
+  EXPECT_FALSE(app.running);
+  EXPECT_EQ(app.style.theme(), "clam");
+  EXPECT_EQ(app.interp().eval({"font", "configure", "TkTooltipFont", "-family"}), "Segoe UI");
+  EXPECT_TRUE(std::filesystem::exists(app.folders.db_path));
+  ASSERT_TRUE(app.start_btn.has_value());
+  EXPECT_TRUE(app.start_btn->exists());
+}
+
+TEST(MainWindow, PersianStartUsesThePrivateFontAndTheFixedTitle) {
+  pinemoth::test::TempDir temp;
+  const AppFolders folders = folders_in(temp.path());
+  std::filesystem::create_directories(folders.config);
+  i18n::save_language(folders.config / "ui_settings.json", "fa");
+  FreeApp app(folders);
+  EXPECT_EQ(app.lang, "fa");
+  EXPECT_EQ(app.interp().eval({"wm", "title", "."}), "\u200Fهوشمندسازی پاینموت");
+  // The font ships beside the program when the build found its package.
+  if (std::filesystem::exists(ROOT / "assets" / "Vazir-Medium-FD.ttf")) {
+    EXPECT_EQ(app.ui_font, "Vazir FD");
+    EXPECT_EQ(app.interp().eval({"font", "configure", "TkDefaultFont", "-family"}), "Vazir FD");
+    EXPECT_EQ(app.interp().eval({"font", "actual", app.interp().call({"list", "Vazir FD", 10}), "-family"}),
+              "Vazir FD");
+  }
+}
+
+TEST(MainWindow, PersianWithoutTheFontFileKeepsTheDefaultFamily) {
+  pinemoth::test::TempDir temp, program;
+  const AppFolders folders = folders_in(temp.path(), program.path());
+  std::filesystem::create_directories(folders.config);
+  i18n::save_language(folders.config / "ui_settings.json", "fa");
+  FreeApp app(folders);
+  EXPECT_EQ(app.ui_font, "Segoe UI");
+  EXPECT_FALSE(app._icon.valid());
+  EXPECT_FALSE(app._brand.valid());
+}
+
+TEST(MainWindow, SavedChromePathIsInTheVariableFromTheStart) {
+  pinemoth::test::TempDir temp;
+  const AppFolders folders = folders_in(temp.path());
+  free_core::FreeConfigStore(folders.root, folders.app_data_dir)
+      .save("free_browser.json", common::Json{{"chrome_path", "/opt/chrome/chrome"}});
+  FreeApp app(folders);
+  EXPECT_EQ(app.chrome_var.get(), "/opt/chrome/chrome");
+}
+
+TEST(MainWindow, ClosingWhileIdleAsksNothing) {
+  pinemoth::test::TempDir temp;
+  FreeApp app(folders_in(temp.path()));
+  app._close();
+  EXPECT_TRUE(app.destroyed());
+}
+
+TEST(MainWindow, ClosingDuringARunAsksAndOnlyAConfirmationStops) {
+  struct Case {
+    const char* button;  // empty: the window manager closes the dialog
+    bool closes;
+  };
+  for (const Case& c : {Case{"Cancel", false}, Case{"", false}, Case{"OK", true}}) {
+    SCOPED_TRACE(c.button);
+    pinemoth::test::TempDir temp;
+    free_core::clear_stop();
+    FreeApp app(folders_in(temp.path()));
+    app.running = true;
+    const auto answer = test::answer_next_dialog(app.interp(), c.button);
+    app._close();
+    EXPECT_TRUE(answer->seen);
+    EXPECT_EQ(answer->title, "خروج");
+    EXPECT_EQ(answer->message, "Pipeline is active. Request stop and close?");
+    EXPECT_EQ(app.destroyed(), c.closes);
+    EXPECT_EQ(free_core::stop_requested(), c.closes);
+  }
+  free_core::clear_stop();
+}
+
+}  // namespace
+}  // namespace pinemoth::app

@@ -1,0 +1,76 @@
+#pragma once
+// A main window of a test's own: the program folder of the built executables (with its default
+// settings and assets) and a per-user folder in a fresh temporary folder. Needs a display.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/app_free.hpp"
+#include "app/free_app.hpp"
+#include "support/temp_dir.hpp"
+#include "tk/widget.hpp"
+
+namespace pinemoth::app::test {
+
+inline AppFolders folders_in(const std::filesystem::path& base, const std::filesystem::path& root = ROOT) {
+  const std::filesystem::path data = base / "PinemothFree";
+  return AppFolders{root, base, data, data / "config", data / "data" / "free_reels.db"};
+}
+
+// Every widget below `from` (itself included) whose class is `widget_class`, in creation order.
+inline std::vector<tk::Widget> find_widgets(const tk::Widget& from, const std::string& widget_class) {
+  std::vector<tk::Widget> found;
+  std::function<void(const tk::Widget&)> walk = [&](const tk::Widget& widget) {
+    if (widget.widget_class() == widget_class) found.push_back(widget);
+    for (const tk::Widget& child : widget.children()) walk(child);
+  };
+  walk(from);
+  return found;
+}
+
+// The text of every widget of that class below `from`, in creation order.
+inline std::vector<std::string> texts_of(const tk::Widget& from, const std::string& widget_class) {
+  std::vector<std::string> texts;
+  for (const tk::Widget& widget : find_widgets(from, widget_class)) texts.push_back(widget.cget("-text"));
+  return texts;
+}
+
+// Answers the next modal dialog from a timer: records its message and title, then invokes the
+// button whose text is `button_text` (or destroys the dialog when it is empty).
+struct DialogAnswer {
+  std::string message;
+  std::string title;
+  bool seen = false;
+};
+inline std::shared_ptr<DialogAnswer> answer_next_dialog(tk::Interp& tk, const std::string& button_text = "",
+                                                        int delay_ms = 50) {
+  auto answer = std::make_shared<DialogAnswer>();
+  std::shared_ptr<std::function<void()>> poll = std::make_shared<std::function<void()>>();
+  *poll = [&tk, answer, button_text, poll, delay_ms] {
+    for (const tk::Widget& top : tk::Widget::root(tk).children()) {
+      if (top.widget_class() != "Toplevel") continue;
+      answer->seen = true;
+      answer->title = tk.eval({"wm", "title", top.path()});
+      const auto messages = find_widgets(top, "Message");
+      if (!messages.empty()) answer->message = messages.front().cget("-text");
+      if (button_text.empty()) {
+        top.destroy();
+        return;
+      }
+      for (const tk::Widget& button : find_widgets(top, "Button")) {
+        if (button.cget("-text") == button_text) {
+          button.call({"invoke"});
+          return;
+        }
+      }
+      top.destroy();
+      return;
+    }
+    tk.after(delay_ms, *poll);
+  };
+  tk.after(delay_ms, *poll);
+  return answer;
+}
+
+}  // namespace pinemoth::app::test
