@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "free_core/free_database.hpp"
-#include "support/eventually.hpp"
+#include "support/fake_browser.hpp"
+#include "window_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "tk/interp.hpp"
 #include "tk/widget.hpp"
@@ -15,44 +16,8 @@
 namespace pinemoth::app {
 namespace {
 
-// What a warning dialog showed before the test closed it.
-struct SeenDialog {
-  std::string title;
-  std::string message;
-  int count = 0;
-};
-
-// The newest top-level child of `parent` (a dialog opened over it), or an invalid Widget.
-tk::Widget open_dialog(tk::Interp& interp, const std::string& parent) {
-  tk::Widget found;
-  for (const tk::Widget& child : tk::Widget(interp, parent).children()) {
-    if (child.widget_class() == "Toplevel") found = child;
-  }
-  return found;
-}
-
-// Closes the next dialog over `parent` as soon as it appears, noting what it said. The dialog
-// waits in a nested event loop, so a timer is what answers it.
-void answer_dialogs(tk::Interp& interp, SeenDialog& seen, const std::string& parent = ".") {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [&interp, &seen, parent, weak = std::weak_ptr<std::function<void()>>(poll)] {
-    const auto again = weak.lock();
-    const tk::Widget dialog = open_dialog(interp, parent);
-    if (!dialog.valid()) {
-      interp.after(20, [again] { (*again)(); });
-      return;
-    }
-    seen.title = interp.eval({"wm", "title", dialog.path()});
-    for (const tk::Widget& body : dialog.children()) {
-      for (const tk::Widget& part : body.children()) {
-        if (part.widget_class() == "Message") seen.message = part.cget("-text");
-      }
-    }
-    ++seen.count;
-    dialog.destroy();
-  };
-  interp.after(20, [poll] { (*poll)(); });
-}
+namespace support = pinemoth::test;
+using test::answer_next_dialog;
 
 std::vector<std::string> table_column(const FreeResultsView& view, int column) {
   std::vector<std::string> cells;
@@ -115,7 +80,7 @@ class ResultsViewTest : public ::testing::Test {
     interp.call({"event", "generate", view->sort_box.path(), "<<ComboboxSelected>>"});
   }
 
-  test::TempDir dir;
+  support::TempDir dir;
   std::shared_ptr<free_core::FreeDatabase> db;
   tk::Interp interp;
   std::unique_ptr<FreeResultsView> view;
@@ -135,12 +100,11 @@ TEST_F(ResultsViewTest, WithoutResultsShowsReelCountAndAnEmptyTable) {
   EXPECT_TRUE(table_items(screen).empty());
   EXPECT_EQ(screen.status_var.get(), "Double-click a row to open its Instagram Reel.");
 
-  SeenDialog seen;
-  answer_dialogs(interp, seen);
+  const auto seen = answer_next_dialog(interp);
   screen.open_button.call({"invoke"});
-  EXPECT_EQ(seen.count, 1);
-  EXPECT_EQ(seen.message, "Select a Reel first.");
-  EXPECT_EQ(seen.title, "Warning");
+  EXPECT_TRUE(seen->seen);
+  EXPECT_EQ(seen->message, "Select a Reel first.");
+  EXPECT_EQ(seen->title, "Warning");
 }
 
 TEST_F(ResultsViewTest, ShowsTenBestRankedAndCountsEverything) {
@@ -196,26 +160,13 @@ TEST(ResultTableValues, ShowsStoredTextsAndLenientCounts) {
   EXPECT_EQ(result_table_values(common::Json::object()).front(), "");
 }
 
-// The opener the browser hand-over finds on PATH: it writes its one argument to a file.
-std::filesystem::path install_fake_opener(const test::TempDir& dir) {
-  const auto bin = dir / "bin";
-  std::filesystem::create_directories(bin);
-  const auto seen = dir / "opened.txt";
-  test::write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + seen.string() + ".part' && mv '" +
-                                         seen.string() + ".part' '" + seen.string() + "'\n");
-  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-  ::setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
-  return seen;
-}
-
 TEST_F(ResultsViewTest, OpensTheFirstSelectedRowInTableOrder) {
   seed(12, 12);
-  const auto opened = install_fake_opener(dir);
+  const support::FakeBrowser browser(dir.path());
   FreeResultsView& screen = make_view();
   screen.tree.call({"selection", "set", tk::Value{"s7", "s3", "s5"}});
   screen.open_button.call({"invoke"});
-  ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(opened); }));
-  EXPECT_EQ(test::read_file(opened), "https://www.instagram.com/reel/s3/");
+  EXPECT_EQ(browser.opened(), "1|https://www.instagram.com/reel/s3/");
 }
 
 TEST_F(ResultsViewTest, RowWithoutAddressAndDoubleClickWithoutSelectionWarn) {
@@ -224,16 +175,14 @@ TEST_F(ResultsViewTest, RowWithoutAddressAndDoubleClickWithoutSelectionWarn) {
   screen._all_rows = common::Json::array({{{"shortcode", "Q1"}, {"free_rank", 1}, {"url", ""}}});
   screen._render();
 
-  SeenDialog seen;
-  answer_dialogs(interp, seen);
+  const auto nothing_selected = answer_next_dialog(interp);
   double_click(screen.tree, 5, 5);
-  EXPECT_EQ(seen.message, "Select a Reel first.");
+  EXPECT_EQ(nothing_selected->message, "Select a Reel first.");
 
-  answer_dialogs(interp, seen);
+  const auto no_address = answer_next_dialog(interp);
   screen.tree.call({"selection", "set", "Q1"});
   double_click(screen.tree, 5, 5);
-  EXPECT_EQ(seen.message, "No URL is available for this Reel.");
-  EXPECT_EQ(seen.count, 2);
+  EXPECT_EQ(no_address->message, "No URL is available for this Reel.");
 }
 
 // Stands in for Tk's save-file dialog: answers `answer` and notes the options it was asked with.
@@ -258,7 +207,7 @@ TEST_F(ResultsViewTest, ExportSavesTheShownRowsAndReportsTheFileName) {
   answer_save_dialog(interp, path.string(), &asked);
   screen._export_csv();
 
-  const std::string csv = test::read_file(path);
+  const std::string csv = support::read_file(path);
   EXPECT_NE(csv.find("\r\n1,"), std::string::npos);
   EXPECT_NE(csv.find("\r\n10,"), std::string::npos);
   EXPECT_EQ(csv.find("s11"), std::string::npos);
@@ -270,7 +219,7 @@ TEST_F(ResultsViewTest, ExportSavesTheShownRowsAndReportsTheFileName) {
 
   answer_save_dialog(interp, (dir / "shown.json").string(), nullptr);
   screen._export_json();
-  EXPECT_EQ(common::Json::parse(test::read_file(dir / "shown.json")).size(), 2u);
+  EXPECT_EQ(common::Json::parse(support::read_file(dir / "shown.json")).size(), 2u);
   EXPECT_EQ(screen.status_var.get(), "JSON exported: shown.json");
 }
 
@@ -285,11 +234,10 @@ TEST_F(ResultsViewTest, CancelledOrFailedExportLeavesTheStatusLine) {
 
   const auto unwritable = dir / "missing_folder" / "out.csv";
   answer_save_dialog(interp, unwritable.string(), nullptr);
-  SeenDialog seen;
-  answer_dialogs(interp, seen);
+  const auto seen = answer_next_dialog(interp);
   screen._export_csv();
-  EXPECT_EQ(seen.title, "Error");
-  EXPECT_NE(seen.message.find(unwritable.string()), std::string::npos) << seen.message;
+  EXPECT_EQ(seen->title, "Error");
+  EXPECT_NE(seen->message.find(unwritable.string()), std::string::npos) << seen->message;
   EXPECT_EQ(screen.status_var.get(), first_status);
 }
 
