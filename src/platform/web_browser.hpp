@@ -5,9 +5,9 @@
 namespace pinemoth::platform {
 
 // Asks the system to show `url` in the default web browser, in whatever window or tab it chooses,
-// and returns without waiting. The address is passed as one argument, never through a shell. Throws
-// ProcessError (platform/process.hpp) when the system's opener cannot be started; whether a browser
-// then comes up is not examined.
+// and returns without waiting. The address is handed over as one value, never through a command
+// interpreter. Throws ProcessError (platform/process.hpp) where the system's opener is a program
+// ("xdg-open") that cannot be started; whether a browser then comes up is not examined.
 void open_in_default_browser(const std::string& url);
 
 }  // namespace pinemoth::platform
