@@ -47,7 +47,7 @@ std::string score_text(const Json& score) {
   const double value = common::is_truthy(score) ? common::to_decimal_number(score).value_or(0.0) : 0.0;
   // Two places, rounded from the exact binary value as decimal rounding does, then read back so that
   // the shortest form shows (12.5, not 12.50).
-  char rounded[64];
+  char rounded[400];  // room for the largest double in fixed notation
   std::snprintf(rounded, sizeof rounded, "%.2f", value);
   return common::decimal_text(std::strtod(rounded, nullptr));
 }
@@ -74,10 +74,11 @@ FreeResultsView::~FreeResultsView() {
   }
 }
 
-std::string FreeResultsView::_language() const {
-  if (window_ != nullptr && interp().eval({"winfo", "toplevel", path()}) == window_->path()) return window_->lang;
-  return "en";
+bool FreeResultsView::_in_main_window() const {
+  return window_ != nullptr && interp().eval({"winfo", "toplevel", path()}) == window_->path();
 }
+
+std::string FreeResultsView::_language() const { return _in_main_window() ? window_->lang : "en"; }
 
 void FreeResultsView::_warn(const std::string& key) const {
   const std::string language = _language();
@@ -87,11 +88,11 @@ void FreeResultsView::_warn(const std::string& key) const {
 void FreeResultsView::_show_warning(const std::string& message, const std::string& language,
                                     const std::string& title) const {
   // Over the top-level window that holds the screen; the main window lends its interface font.
-  const std::string top = interp().eval({"winfo", "toplevel", path()});
-  if (window_ != nullptr && top == window_->path()) {
+  if (_in_main_window()) {
     show_localized_warning(*window_, message, language, title);
   } else {
-    show_localized_warning(tk::Widget(interp(), top), message, language, title);
+    show_localized_warning(tk::Widget(interp(), interp().eval({"winfo", "toplevel", path()})), message, language,
+                           title);
   }
 }
 

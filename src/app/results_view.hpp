@@ -65,6 +65,8 @@ class FreeResultsView : public tk::Widget {
 
  private:
   void _build();
+  // Whether the top-level window that holds the screen is the main window, whose attributes count.
+  bool _in_main_window() const;
   std::string _language() const;
   void _warn(const std::string& key) const;
   void _show_warning(const std::string& message, const std::string& language,

@@ -148,7 +148,7 @@ TEST(ScoreText, RoundsToTwoPlacesInShortestForm) {
     const char* shown;
   };
   const Case cases[] = {{1234.5, "1234.5"}, {100, "100.0"}, {33.3333, "33.33"}, {nullptr, "0.0"},
-                        {2.675, "2.67"},    {"12.5", "12.5"}, {0.005, "0.01"}};
+                        {2.675, "2.67"},    {"12.5", "12.5"}, {0.005, "0.01"}, {1e300, "1e+300"}};
   for (const Case& c : cases) EXPECT_EQ(score_text(c.score), c.shown) << c.score.dump();
 }
 
