@@ -12,8 +12,6 @@ packages=(
   g++ cmake ninja-build
   # libraries
   nlohmann-json3-dev libsqlite3-dev libicu-dev libboost-dev tcl8.6-dev tk8.6-dev libfontconfig-dev
-  # the private Persian font comes from npm
-  nodejs npm
   # opens reels and links in the user's default browser
   xdg-utils
 )
@@ -36,6 +34,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm, for the font below: the machine's own Node.js often brings it; Debian's packages otherwise.
+if ! command -v npm >/dev/null 2>&1; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
 fi
 
 # The private Persian font, from its npm package, into .fonts/ (the build copies it to assets/).
