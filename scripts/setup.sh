@@ -14,6 +14,8 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libicu-dev libboost-dev tcl8.6-dev tk8.6-dev libfontconfig-dev
   # the private Persian font comes from npm
   nodejs npm
+  # opens reels and links in the user's default browser
+  xdg-utils
 )
 if [ "$purpose" = "test" ]; then
   packages+=(

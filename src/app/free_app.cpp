@@ -39,19 +39,23 @@ bool _register_private_font(const std::filesystem::path& font_path) {
 
 void _set_windows_app_identity() { platform::set_app_identity("Pinemoth.Free"); }
 
-FreeApp::FreeApp(AppFolders folders_) : tk::Widget(*tk_interp, "."), folders(std::move(folders_)) {
+FreeApp::FreeApp(AppFolders folders_, const std::function<void(tk::Interp&)>& prepare)
+    : tk::Widget(*tk_interp, "."), folders(std::move(folders_)) {
   tk::Interp& tcl = interp();
+  if (prepare) prepare(tcl);
   store = std::make_shared<free_core::FreeConfigStore>(folders.root, folders.app_data_dir);
   lang = i18n::load_language(folders.config / "ui_settings.json");
 
   try {
     i18n::ensure_rtl_support(lang);
   } catch (const i18n::RTLProcessingError&) {
+    // Persian or Arabic text cannot be prepared for display now, and unprepared it shows as loose
+    // letters in the wrong order: the warning speaks English, which needs no preparation.
     show_localized_warning(
         *this,
         i18n::translate("Persian/Arabic text support could not be loaded. Please repair or reinstall Pinemoth Free.",
-                        lang),
-        lang, "خطا");
+                        "en"),
+        "en", "خطا");
     destroy();
     return;
   }

@@ -50,8 +50,11 @@ struct TkInterpreterHolder {
 
 class FreeApp : private TkInterpreterHolder, public tk::Widget {
  public:
-  // The folders default to the ones fixed when the program loaded; tests pass their own.
-  explicit FreeApp(AppFolders folders = AppFolders{ROOT, LOCAL_APPDATA, APP_DATA_DIR, CONFIG, DB_PATH});
+  // The folders default to the ones fixed when the program loaded; tests pass their own, and may
+  // arm timers on the interpreter (say, to answer a dialog of the constructor) through `prepare`,
+  // which runs before anything else.
+  explicit FreeApp(AppFolders folders = AppFolders{ROOT, LOCAL_APPDATA, APP_DATA_DIR, CONFIG, DB_PATH},
+                   const std::function<void(tk::Interp&)>& prepare = nullptr);
   ~FreeApp();
   FreeApp(const FreeApp&) = delete;
   FreeApp& operator=(const FreeApp&) = delete;

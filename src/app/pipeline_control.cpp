@@ -35,13 +35,8 @@ std::optional<std::string> start_refusal(const std::string& chrome, const common
 }
 
 std::int64_t run_age_limit(const common::Json& validation_settings) {
-  if (!validation_settings.is_object()) throw std::runtime_error("The validation settings are not a mapping.");
-  const auto found = validation_settings.find("max_reel_age_hours");
-  if (found == validation_settings.end()) return free_core::DEFAULT_MAX_REEL_AGE_HOURS;
-  // A true/false value is no age, though it converts to a number elsewhere.
-  const std::optional<std::int64_t> hours = found->is_boolean() ? std::nullopt : common::to_whole_number(*found);
-  if (!hours) throw std::runtime_error("Invalid max_reel_age_hours: " + common::text_form(*found));
-  return std::max<std::int64_t>(100, *hours);
+  return std::max<std::int64_t>(
+      100, free_core::FreeConfigManager(validation_settings).get_validation_max_reel_age_hours());
 }
 
 std::string final_status_key(const common::Json& pipeline_result) {

@@ -103,6 +103,8 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
     return tk::Propagation::proceed;
   });
 
+  // The keys answer at once, without a click into the dialog first.
+  tk.call({"focus", dialog.path()});
   dialog.wait_window();
   if (confirm) return *confirmed;
   return std::nullopt;

@@ -6,6 +6,8 @@
 #include "free_core/config_loader.hpp"
 #include "free_core/free_database.hpp"
 #include "i18n/language_file.hpp"
+#include "i18n/rtl_components.hpp"
+#include "i18n/translate.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
 
@@ -94,6 +96,58 @@ TEST(MainWindow, ClosingDuringARunAsksAndOnlyAConfirmationStops) {
     EXPECT_EQ(free_core::stop_requested(), c.closes);
   }
   free_core::clear_stop();
+}
+
+}  // namespace
+}  // namespace pinemoth::app
+
+namespace pinemoth::app {
+namespace {
+
+TEST(MainWindow, MissingRightToLeftSupportWarnsOnceAndClosesBeforeTheDatabase) {
+  pinemoth::test::TempDir temp;
+  const AppFolders folders = folders_in(temp.path());
+  std::filesystem::create_directories(folders.config);
+  i18n::save_language(folders.config / "ui_settings.json", "fa");
+  i18n::RtlComponentSources sources = i18n::icu_rtl_component_sources();
+  sources.reorderer = []() -> std::shared_ptr<const i18n::TextReorderer> {
+    throw i18n::RtlComponentUnavailable("ubidi not installed");
+  };
+  i18n::ScopedRtlComponentSources scoped(sources);
+
+  // The warning opens inside the constructor, so its answer is armed before construction.
+  std::shared_ptr<test::DialogAnswer> seen;
+  FreeApp app(folders, [&seen](tk::Interp& tk) { seen = test::answer_next_dialog(tk, "OK"); });
+  EXPECT_TRUE(app.destroyed());
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(seen->seen);
+  EXPECT_EQ(seen->title, "Error");
+  EXPECT_EQ(seen->message, i18n::translate("Persian/Arabic text support could not be loaded. Please repair or "
+                                           "reinstall Pinemoth Free.",
+                                           "en"));
+  EXPECT_FALSE(std::filesystem::exists(folders.db_path));
+}
+
+}  // namespace
+}  // namespace pinemoth::app
+
+namespace pinemoth::app {
+namespace {
+
+TEST(MainWindow, BrokenImagesAreLeftOutAndBrokenSettingsStopTheConstruction) {
+  pinemoth::test::TempDir temp, program;
+  std::filesystem::create_directories(program.path() / "assets");
+  pinemoth::test::write_file(program.path() / "assets" / "Pinemoth_AppIcon.png", "not a picture");
+  pinemoth::test::write_file(program.path() / "assets" / "Pinemoth_Mark.png", "not a picture either");
+  {
+    FreeApp app(folders_in(temp.path(), program.path()));
+    EXPECT_FALSE(app._icon.valid());
+    EXPECT_FALSE(app._brand.valid());
+    EXPECT_EQ(app._nav_buttons.size(), 6u);  // the shell is complete otherwise
+  }
+  const AppFolders folders = folders_in(temp.path(), program.path());
+  pinemoth::test::write_file(folders.config / "free_browser.json", "{not json");
+  EXPECT_ANY_THROW(FreeApp{folders});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // settings and assets) and a per-user folder in a fresh temporary folder. Needs a display.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -36,41 +37,53 @@ inline std::vector<std::string> texts_of(const tk::Widget& from, const std::stri
   return texts;
 }
 
-// Answers the next modal dialog from a timer: records its message and title, then invokes the
-// button whose text is `button_text` (or destroys the dialog when it is empty).
+// The options that a packed widget was packed with ("-side" -> "left", ...).
+inline std::map<std::string, std::string> pack_info(const tk::Widget& widget) {
+  const auto items = widget.interp().call({"pack", "info", widget.path()}).items();
+  std::map<std::string, std::string> info;
+  for (std::size_t i = 0; i + 1 < items.size(); i += 2) info[items[i].str()] = items[i + 1].str();
+  return info;
+}
+
+// Waits from a timer for the next top-level window below the root, records its message and title,
+// then acts on it: `act` (say, invoking a button or pressing a key), or destroys it without one.
 struct DialogAnswer {
   std::string message;
   std::string title;
   bool seen = false;
 };
-inline std::shared_ptr<DialogAnswer> answer_next_dialog(tk::Interp& tk, const std::string& button_text = "",
-                                                        int delay_ms = 50) {
+using DialogAction = std::function<void(const tk::Widget& dialog)>;
+inline std::shared_ptr<DialogAnswer> act_on_next_dialog(tk::Interp& tk, DialogAction act, int delay_ms = 30) {
   auto answer = std::make_shared<DialogAnswer>();
-  std::shared_ptr<std::function<void()>> poll = std::make_shared<std::function<void()>>();
-  *poll = [&tk, answer, button_text, poll, delay_ms] {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [&tk, answer, act, poll, delay_ms] {
     for (const tk::Widget& top : tk::Widget::root(tk).children()) {
       if (top.widget_class() != "Toplevel") continue;
       answer->seen = true;
       answer->title = tk.eval({"wm", "title", top.path()});
       const auto messages = find_widgets(top, "Message");
       if (!messages.empty()) answer->message = messages.front().cget("-text");
-      if (button_text.empty()) {
-        top.destroy();
-        return;
-      }
-      for (const tk::Widget& button : find_widgets(top, "Button")) {
-        if (button.cget("-text") == button_text) {
-          button.call({"invoke"});
-          return;
-        }
-      }
-      top.destroy();
+      if (act) act(top);
+      if (top.exists()) top.destroy();
       return;
     }
     tk.after(delay_ms, *poll);
   };
   tk.after(delay_ms, *poll);
   return answer;
+}
+
+// Invokes the dialog's button of that text; an empty text closes it as the window manager would.
+inline std::shared_ptr<DialogAnswer> answer_next_dialog(tk::Interp& tk, const std::string& button_text = "") {
+  return act_on_next_dialog(tk, [button_text](const tk::Widget& dialog) {
+    if (button_text.empty()) return;
+    for (const tk::Widget& button : find_widgets(dialog, "Button")) {
+      if (button.cget("-text") == button_text) {
+        button.call({"invoke"});
+        return;
+      }
+    }
+  });
 }
 
 }  // namespace pinemoth::app::test

@@ -112,3 +112,22 @@ TEST(TkInterp, StringVariablesFollowTheirWidgets) {
 
 }  // namespace
 }  // namespace pinemoth::tk
+
+namespace pinemoth::tk {
+namespace {
+
+TEST(TkInterp, ErrorsReachingTheEventLoopGoToStandardErrorAndTheLoopGoesOn) {
+  Interp tk;
+  int later = 0;
+  tk.after(1, [] { throw std::runtime_error("handler broke"); });
+  tk.after(10, [&] { ++later; });
+  tk.after(30, [&] { Widget::root(tk).destroy(); });
+  testing::internal::CaptureStderr();
+  tk.main_loop();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("handler broke"), std::string::npos) << errors;
+  EXPECT_EQ(later, 1);
+}
+
+}  // namespace
+}  // namespace pinemoth::tk

@@ -1,0 +1,78 @@
+#include "app/results_export.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "common/json_form.hpp"
+#include "common/lenient.hpp"
+#include "i18n/rtl_display.hpp"
+#include "i18n/translate.hpp"
+
+namespace pinemoth::app {
+namespace {
+
+constexpr std::string_view CSV_COLUMNS[] = {"free_rank", "free_score", "username", "shortcode", "likes",
+                                            "comments",  "reposts",    "taken_at", "url"};
+
+std::string csv_field(const Json& row, std::string_view key) {
+  const Json value = common::value_or_null(row, key);
+  if (value.is_null()) return {};
+  std::string text = common::text_form(value);
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+// The header record when `row` is null, else the record of `row`.
+std::string csv_record(const Json* row) {
+  std::string record;
+  bool first = true;
+  for (std::string_view column : CSV_COLUMNS) {
+    if (!first) record += ',';
+    first = false;
+    record += row ? csv_field(*row, column) : std::string(column);
+  }
+  return record + "\r\n";
+}
+
+[[noreturn]] void raise_file_error(const std::filesystem::path& destination) {
+  const int error = errno != 0 ? errno : EIO;
+  throw std::system_error(error, std::generic_category(), destination.string());
+}
+
+// Writes `content` as the whole file, in place. Text files here are written as bytes: the line
+// endings are already the ones the format asks for.
+void write_whole_file(const std::filesystem::path& destination, const std::string& content) {
+  errno = 0;
+  std::ofstream file(destination, std::ios::binary | std::ios::trunc);
+  if (!file) raise_file_error(destination);
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  file.close();
+  if (!file) raise_file_error(destination);
+}
+
+}  // namespace
+
+void export_csv(const Json& rows, const std::filesystem::path& destination) {
+  std::string content = "\xEF\xBB\xBF" + csv_record(nullptr);
+  if (rows.is_array()) {
+    for (const Json& row : rows) content += csv_record(&row);
+  }
+  write_whole_file(destination, content);
+}
+
+void export_json(const Json& rows, const std::filesystem::path& destination) {
+  write_whole_file(destination, common::to_file_text(rows.is_array() ? rows : Json::array()));
+}
+
+std::string _translated_status(std::string_view prefix, const Json& value, std::string_view language) {
+  const std::string phrase = i18n::translate(prefix, language, i18n::ApplyBidi::no);
+  return i18n::display_text(phrase + " " + common::text_form(value), language);
+}
+
+}  // namespace pinemoth::app

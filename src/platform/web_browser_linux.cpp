@@ -1,0 +1,13 @@
+#include "platform/web_browser.hpp"
+
+#include "platform/process.hpp"
+
+namespace pinemoth::platform {
+
+void open_in_default_browser(const std::string& url) {
+  // The freedesktop opener picks the user's browser; the handle is dropped, which leaves it running
+  // and still reaps it when it ends.
+  start_process({"xdg-open", url});
+}
+
+}  // namespace pinemoth::platform

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "app/free_app.hpp"
+#include "support/temp_dir.hpp"
+#include "window_fixture.hpp"
+
+namespace pinemoth::app {
+namespace {
+
+using test::folders_in;
+
+TEST(Theme, AnchorsAndOptionEntriesFollowTheDirection) {
+  const struct {
+    const char* lang;
+    const char* label, *button, *nav;
+    bool options;
+  } cases[] = {{"fa", "e", "e", "e", true}, {"ar", "e", "e", "e", true}, {"en", "w", "center", "w", false},
+               {"xx", "w", "center", "w", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    pinemoth::test::TempDir temp;
+    FreeApp app(folders_in(temp.path()));
+    app.lang = c.lang;
+    app._theme();
+    EXPECT_EQ(app.style.lookup("TLabel", "-anchor"), c.label);
+    EXPECT_EQ(app.style.lookup("TCheckbutton", "-anchor"), c.label);
+    EXPECT_EQ(app.style.lookup("TButton", "-anchor"), c.button);
+    EXPECT_EQ(app.style.lookup("Primary.TButton", "-anchor"), c.button);
+    EXPECT_EQ(app.style.lookup("Nav.TButton", "-anchor"), c.nav);
+    // Option entries reach widgets made afterwards.
+    const tk::Widget entry = app.create("ttk::entry");
+    EXPECT_EQ(entry.cget("-justify"), c.options ? "right" : "left");
+  }
+}
+
+TEST(Theme, StateColoursOfButtonsTablesAndPickers) {
+  pinemoth::test::TempDir temp;
+  FreeApp app(folders_in(temp.path()));
+  const struct {
+    const char* style, *option, *state, *value;
+  } cases[] = {
+      {"TButton", "-background", "disabled", "#eef4f8"},
+      {"TButton", "-foreground", "disabled", "#9aa8ba"},
+      {"Primary.TButton", "-background", "disabled", "#b7dff8"},
+      {"Primary.TButton", "-foreground", "disabled", "#777777"},
+      {"Nav.TButton", "-background", "active pressed", "#0085df"},  // "active" is tried first
+      {"Nav.TButton", "-background", "pressed", "#0074c7"},
+      {"Nav.TButton", "-foreground", "!disabled", "#ffffff"},
+      {"NavActive.TButton", "-background", "active", "#0077dd"},
+      {"NavActive.TButton", "-background", "pressed", "#0077dd"},
+      {"NavActive.TButton", "-background", "", "#0077dd"},
+      {"Treeview", "-background", "selected", "#d5efff"},
+      {"Treeview", "-foreground", "selected", "#103b78"},
+      {"TCombobox", "-fieldbackground", "readonly", "#ffffff"},
+      {"TCombobox", "-foreground", "readonly", "#17324d"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(app.style.lookup(c.style, c.option, c.state), c.value) << c.style << " " << c.option << " " << c.state;
+  EXPECT_EQ(app.style.lookup("Treeview", "-rowheight"), "34");
+}
+
+TEST(Theme, ASecondPassChangesNothing) {
+  pinemoth::test::TempDir temp;
+  FreeApp app(folders_in(temp.path()));
+  const auto snapshot = [&app] {
+    std::string all;
+    for (const char* style : {"TButton", "Nav.TButton", "NavActive.TButton", "TEntry", "Treeview"})
+      all += app.interp().eval({"ttk::style", "configure", style}) + app.interp().eval({"ttk::style", "map", style});
+    return all;
+  };
+  const std::string first = snapshot();
+  app._theme();
+  EXPECT_EQ(snapshot(), first);
+}
+
+}  // namespace
+}  // namespace pinemoth::app
