@@ -75,7 +75,7 @@ void FreeApp::start_pipeline() {
   }
   db->clear_collection_data();
   running = true;
-  if (start_btn && start_btn->exists()) start_btn->state("disabled");
+  if (start_btn && start_btn->exists()) start_btn->configure({"-state", "disabled"});
   _set_restricted_navigation(true);
   status_var.set(tr("Pipeline running…"));
   _log(tr("Pipeline started"));
@@ -130,7 +130,7 @@ void FreeApp::_drain_events() {
       status_var.set(tr("Pipeline failed"));
       _log("ERROR: " + text);
       show_localized_warning(*this, i18n::display_text(text, lang), lang, "خطا");
-      if (start_btn && start_btn->exists()) start_btn->state("!disabled");
+      if (start_btn && start_btn->exists()) start_btn->configure({"-state", "normal"});
     }
   }
   rearm();

@@ -81,7 +81,7 @@ void FreeApp::_build_shell() {
     const tk::Widget button =
         sidebar.create("ttk::button", {"-text", tr(key), "-style", "Nav.TButton", "-command",
                                        tk::callback([this, open, key] { _navigate(open, key); })});
-    if (locked) button.state("disabled");
+    if (locked) button.configure({"-state", "disabled"});
     button.pack({"-fill", "x", "-pady", 3});
     _nav_buttons.emplace_back(button, key);
   }
@@ -129,7 +129,7 @@ void FreeApp::_navigate(const std::function<void()>& callback, const std::string
 
 void FreeApp::_set_restricted_navigation(bool disabled) {
   for (const auto& [button, key] : _nav_buttons) {
-    if (is_restricted_nav_label(key)) button.state(disabled ? "disabled" : "!disabled");
+    if (is_restricted_nav_label(key)) button.configure({"-state", disabled ? "disabled" : "normal"});
   }
 }
 

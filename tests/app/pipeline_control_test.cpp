@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "app/free_app.hpp"
 #include "app/pipeline_control.hpp"
@@ -158,6 +159,30 @@ TEST(PipelineControl, StopRequestRaisesTheSignal) {
   EXPECT_TRUE(free_core::stop_requested());
   EXPECT_EQ(app.status_var.get(), "Stop requested…");
   free_core::clear_stop();
+}
+
+}  // namespace
+}  // namespace pinemoth::app
+
+namespace pinemoth::app {
+namespace {
+
+TEST(PipelineControl, PumpArmedByTheConstructorKeepsPolling) {
+  pinemoth::test::TempDir temp;
+  FreeApp app(folders_in(temp.path()));
+  const auto run_for = [&app](std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until) {
+      if (!app.interp().do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  app.events->put({"progress", "Starting Chrome"});
+  run_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(app.status_var.get(), "Starting Chrome");
+  // Later events are taken by later ticks of the same chain.
+  app.events->put({"progress", "Stage 4/4: Final results are ready"});
+  run_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(app.status_var.get(), "Stage 4/4: Final results are ready");
 }
 
 }  // namespace
