@@ -36,7 +36,7 @@ std::vector<std::pair<std::string, std::vector<std::string>>> table_rows(const F
   return rows;
 }
 
-bool add_enabled(const FreeApp& app) { return !app.add_account_btn.instate("disabled"); }
+bool add_enabled(const FreeApp& app) { return app.add_account_btn.cget("-state") == "normal"; }
 
 struct AccountsPage : ::testing::Test {
   pinemoth::test::TempDir temp;
@@ -98,7 +98,7 @@ TEST_F(AccountsPage, AddingTheFirstAccountCreatesTheFileAndDisablesAdding) {
   EXPECT_FALSE(add_enabled(app));
 
   // With an entry the add command opens nothing.
-  app.add_account_btn.state("!disabled");
+  app.add_account_btn.configure({"-state", "normal"});
   app._add_account();
   EXPECT_FALSE(add_enabled(app));
 
