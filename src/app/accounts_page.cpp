@@ -72,12 +72,12 @@ void FreeApp::_refresh_accounts() {
   const common::Json accounts = account_list(store->collectors());
   for (const AccountRow& row : account_rows(accounts, browser, lang))
     account_tree.call({"insert", "", "end", "-id", row.id, "-values", tk::Value::list(row.values)});
-  add_account_btn.state(can_add_account(accounts) ? "!disabled" : "disabled");
+  add_account_btn.configure({"-state", can_add_account(accounts) ? "normal" : "disabled"});
 }
 
 void FreeApp::_add_account() {
   if (!can_add_account(account_list(store->collectors()))) {
-    add_account_btn.state("disabled");
+    add_account_btn.configure({"-state", "disabled"});
     return;
   }
   AccountDialog dialog(*this);

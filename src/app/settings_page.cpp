@@ -3,6 +3,7 @@
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
 #include "free_core/config_loader.hpp"
+#include "platform/file_patterns.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -61,7 +62,8 @@ void FreeApp::show_settings() {
 void FreeApp::_browse_chrome() {
   const std::string chosen =
       interp().eval({"tk_getOpenFile", "-title", tr("Select Chrome executable"), "-filetypes",
-                     tk::Value({tk::Value({tr("Executable"), "*.exe"}), tk::Value({tr("All files"), "*.*"})})});
+                     tk::Value({tk::Value({tr("Executable"), platform::executable_file_pattern()}),
+                                                tk::Value({tr("All files"), platform::any_file_pattern()})})});
   if (!chosen.empty()) chrome_var.set(chosen);
 }
 

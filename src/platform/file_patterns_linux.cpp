@@ -1,0 +1,8 @@
+#include "platform/file_patterns.hpp"
+
+namespace pinemoth::platform {
+
+const char* executable_file_pattern() { return "*"; }
+const char* any_file_pattern() { return "*"; }
+
+}  // namespace pinemoth::platform
