@@ -50,9 +50,9 @@ void Widget::grid(const Options& options) const {
 
 void Widget::destroy() const { interp_->call({"destroy", path_}); }
 
-void Widget::state(const std::string& spec) const { interp_->call({path_, "state", spec}); }
+void Widget::state(const std::string& flags) const { interp_->call({path_, "state", flags}); }
 
-bool Widget::instate(const std::string& spec) const { return interp_->call({path_, "instate", spec}).to_bool(); }
+bool Widget::instate(const std::string& flags) const { return interp_->call({path_, "instate", flags}).to_bool(); }
 
 std::string Widget::bind(const std::string& sequence, EventHandler handler, bool add) const {
   return interp_->bind(path_, sequence, std::move(handler), add);

@@ -42,8 +42,8 @@ class Widget {
   void grid(const Options& options = {}) const;
   void destroy() const;
   // ttk widgets' state: "disabled", "!disabled", ...; instate for a test.
-  void state(const std::string& spec) const;
-  bool instate(const std::string& spec) const;
+  void state(const std::string& flags) const;
+  bool instate(const std::string& flags) const;
 
   std::string bind(const std::string& sequence, EventHandler handler, bool add = false) const;
 
