@@ -47,7 +47,10 @@ fi
 # The private Persian font, from its npm package, into .fonts/ (the build copies it to assets/).
 font_package="vazir-font@30.1.0"
 if [ ! -f .fonts/node_modules/vazir-font/dist/Farsi-Digits/Vazir-Medium-FD.ttf ]; then
-  npm install --no-save --no-audit --no-fund --prefix "$PWD/.fonts" "$font_package"
+  # Without the font the program still runs, in Tk's default font, as it does when the font cannot
+  # be registered; so a registry that cannot be reached is a warning, not the end of the build.
+  npm install --no-save --no-audit --no-fund --prefix "$PWD/.fonts" "$font_package" ||
+    echo "Warning: could not install $font_package from npm; Persian text will use the default font." >&2
 fi
 
 if [ "$purpose" = "test" ]; then
