@@ -279,8 +279,7 @@ TEST_F(AccountDialogSave, ReturnWithTheFocusOnCancelSaves) {
   dialog.limit.set("3");
   tk.update();
   const tk::Widget cancel = test::button_with_text(dialog, "Cancel");
-  tk.call({"focus", "-force", cancel.path()});
-  tk.update();
+  test::give_focus(cancel);
   tk.call({"event", "generate", cancel.path(), "<KeyPress-Return>"});
   tk.update();
   EXPECT_FALSE(dialog.exists());

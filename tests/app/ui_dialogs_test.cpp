@@ -16,10 +16,8 @@ using test::pack_info;
 
 // A key pressed while the dialog has the keyboard focus.
 void press(const tk::Widget& dialog, const std::string& key) {
-  tk::Interp& tk = dialog.interp();
-  tk.call({"focus", "-force", dialog.path()});
-  tk.update();
-  tk.call({"event", "generate", dialog.path(), key, "-when", "now"});
+  test::give_focus(dialog);
+  dialog.interp().call({"event", "generate", dialog.path(), key, "-when", "now"});
 }
 
 TEST(LocalizedDialog, EveryWayOfAnsweringAQuestion) {

@@ -30,6 +30,19 @@ inline std::vector<tk::Widget> find_widgets(const tk::Widget& from, const std::s
   return found;
 }
 
+// Gives `widget` the keyboard focus and waits until the window system has moved it there, so that a
+// key event generated next reaches it even on a busy machine (the focus change arrives as an X event).
+inline void give_focus(const tk::Widget& widget) {
+  tk::Interp& tk = widget.interp();
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    tk.call({"focus", "-force", widget.path()});
+    tk.update();
+    const std::string focused = tk.eval({"focus"});
+    if (focused == widget.path() || focused.rfind(widget.path() + ".", 0) == 0) return;
+    tk.call({"after", 10});
+  }
+}
+
 // The text of every widget of that class below `from`, in creation order.
 inline std::vector<std::string> texts_of(const tk::Widget& from, const std::string& widget_class) {
   std::vector<std::string> texts;
