@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/clock.hpp"
 #include "common/console.hpp"
 #include "common/json_form.hpp"
 #include "common/lenient.hpp"
@@ -67,11 +68,6 @@ std::string shortcode_key(const Json& shortcode) {
   }
 }
 
-double system_wall_clock() {
-  using namespace std::chrono;
-  return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 void ReelMap::insert_or_assign(const Json& shortcode, Json record) {
   const auto [it, inserted] = index_.try_emplace(shortcode_key(shortcode), entries_.size());
   if (inserted) {
@@ -92,7 +88,7 @@ void ReelMap::clear() {
 }
 
 GraphQLParser::GraphQLParser(Json max_reel_age_hours)
-    : max_reel_age_hours(std::move(max_reel_age_hours)), wall_clock(system_wall_clock) {}
+    : max_reel_age_hours(std::move(max_reel_age_hours)), wall_clock(common::system_wall_clock) {}
 
 void GraphQLParser::set_context(Json collector, Json category, Json language, Json country,
                                 Json collection_method) {

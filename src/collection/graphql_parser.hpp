@@ -100,7 +100,4 @@ class GraphQLParser {
 // for a list or a mapping, which cannot serve as a shortcode.
 std::string shortcode_key(const Json& shortcode);
 
-// The system clock in seconds since the epoch, with the fraction.
-double system_wall_clock();
-
 }  // namespace pinemoth::collection

@@ -9,16 +9,14 @@
 #include "common/lenient.hpp"
 #include "common/web_origin.hpp"
 #include "free_core/basic_classifier.hpp"
+#include "common/clock.hpp"
 #include "free_core/free_database.hpp"
 
 namespace pinemoth::free_core {
 namespace {
 
 double current_instant(const Json& now) {
-  if (now.is_null()) {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-  }
+  if (now.is_null()) return common::system_wall_clock();
   const auto seconds = common::to_decimal_number(now);
   if (!seconds) throw std::invalid_argument("now is not a number: " + common::text_form(now));
   return *seconds;
