@@ -126,8 +126,8 @@ void FreeApp::_close() {
     destroy();
     return;
   }
-  const std::string question = i18n::display_text(
-      i18n::translate("Pipeline is active. Request stop and close?", lang, i18n::ApplyBidi::no), lang);
+  const std::string question =
+      i18n::translate("Pipeline is active. Request stop and close?", lang, i18n::ApplyBidi::no);
   if (show_localized_dialog(*this, question, lang, "خروج", true).value_or(false)) {
     free_core::request_stop();
     destroy();

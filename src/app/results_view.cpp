@@ -82,7 +82,7 @@ std::string FreeResultsView::_language() const { return _in_main_window() ? wind
 
 void FreeResultsView::_warn(const std::string& key) const {
   const std::string language = _language();
-  _show_warning(i18n::display_text(i18n::translate(key, language, i18n::ApplyBidi::no), language), language);
+  _show_warning(i18n::translate(key, language, i18n::ApplyBidi::no), language);
 }
 
 void FreeResultsView::_show_warning(const std::string& message, const std::string& language,
@@ -271,7 +271,7 @@ void FreeResultsView::_export(const std::string& extension, const std::string& t
     status_var.set(_translated_status(status_prefix, std::filesystem::path(chosen).filename().string(), _language()));
   } catch (const std::system_error& error) {
     const std::string language = _language();
-    _show_warning(i18n::display_text(error.what(), language), language, "خطا");
+    _show_warning(error.what(), language, "خطا");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/free_app.hpp"
+#include "app/wrapped_text.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 
@@ -53,9 +54,10 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
   const tk::Widget body = dialog.create("frame", {"-background", "#ffffff", "-padx", 22, "-pady", 18});
   body.pack({"-fill", "both", "-expand", true});
   const tk::Widget text = body.create(
-      "message", {"-text", message, "-background", "#ffffff", "-foreground", "#17324d", "-font",
-                  tk::Value({family, 10}), "-justify", rtl ? "right" : "left", "-anchor", anchor, "-width", 440,
-                  "-relief", "flat", "-borderwidth", 0, "-highlightthickness", 0});
+      "message", {"-background", "#ffffff", "-foreground", "#17324d", "-font",
+                  tk::Value({family, 10}), "-justify", rtl ? "right" : "left", "-anchor", anchor, "-relief", "flat",
+                  "-borderwidth", 0, "-highlightthickness", 0});
+  set_wrapped_text(text, message, language, 440, "-width");
   text.pack({"-fill", "x", "-pady", tk::Value({0, 16}), "-anchor", anchor});
 
   // Shared with the handlers, which may run after this frame's locals have been unwound by an error.

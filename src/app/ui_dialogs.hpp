@@ -12,7 +12,8 @@ namespace pinemoth::app {
 
 class FreeApp;
 
-// The message is shown as passed: callers prepare it for display. `title` is a catalog key.
+// The message is logical text: the dialog breaks it into lines and prepares it for display, so callers
+// pass it unprepared. `title` is a catalog key.
 // With `confirm`: true for the OK button or Return, false for any other way of closing; without
 // it: nothing, however the dialog was closed. `ui_font` is the family of the parent's interface
 // font, "Segoe UI" when empty.
