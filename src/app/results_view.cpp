@@ -11,6 +11,7 @@
 #include "free_core/free_database.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
+#include "platform/interface_font.hpp"
 #include "platform/web_browser.hpp"
 
 namespace pinemoth::app {
@@ -109,7 +110,7 @@ void FreeResultsView::_build() {
   tcl.call({"grid", "rowconfigure", path(), 2, "-weight", 1});
 
   title_label = create("ttk::label", {"-text", tr("Pinemoth Free — Final Results"), "-font",
-                                      font("Segoe UI", 18, "bold"), "-style", "PageTitle.TLabel", "-anchor", anchor});
+                                      font(platform::interface_font_family("Segoe UI"), 18, "bold"), "-style", "PageTitle.TLabel", "-anchor", anchor});
   title_label.grid({"-row", 0, "-column", 0, "-sticky", "ew", "-padx", 12, "-pady", tk::Value{10, 6}});
 
   const tk::Widget summary = create("ttk::frame");
@@ -120,7 +121,7 @@ void FreeResultsView::_build() {
     const tk::Widget card = summary.create("ttk::labelframe", {"-text", tr(card_keys[column]), "-padding", 10});
     card.grid({"-row", 0, "-column", column, "-sticky", "nsew", "-padx", 4});
     const tk::Widget value =
-        card.create("ttk::label", {"-text", "0", "-font", font("Segoe UI", 18, "bold"), "-foreground", "#006fb8"});
+        card.create("ttk::label", {"-text", "0", "-font", font(platform::interface_font_family("Segoe UI"), 18, "bold"), "-foreground", "#006fb8"});
     value.pack({"-anchor", "center"});
     _summary_labels.push_back(value);
   }

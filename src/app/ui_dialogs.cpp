@@ -7,6 +7,7 @@
 #include "app/wrapped_text.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
+#include "platform/interface_font.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -38,7 +39,7 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
                                           const std::string& ui_font) {
   tk::Interp& tk = parent.interp();
   const bool rtl = language == "fa" || language == "ar";
-  const std::string family = ui_font.empty() ? fallback_font : ui_font;
+  const std::string family = ui_font.empty() ? platform::interface_font_family(fallback_font) : ui_font;
   const std::string side = rtl ? "right" : "left";
   const std::string anchor = rtl ? "e" : "w";
 

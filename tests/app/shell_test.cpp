@@ -5,6 +5,7 @@
 #include "i18n/language_file.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
+#include "platform/interface_font.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -93,7 +94,7 @@ TEST(Shell, ChoosingPersianStoresItRebuildsAndOpensTheDashboard) {
   EXPECT_EQ(app.lang_var.get(), language_picker_text("fa"));
   EXPECT_EQ(app._nav_buttons[0].first.cget("-style"), "NavActive.TButton");
   EXPECT_EQ(app.style.lookup("Nav.TButton", "-anchor"), "e");
-  EXPECT_EQ(app.ui_font, "Segoe UI");  // chosen at start-up, in English
+  EXPECT_EQ(app.ui_font, platform::interface_font_family("Segoe UI"));  // chosen at start-up, in English
   ASSERT_TRUE(app.start_btn.has_value());
   EXPECT_TRUE(app.start_btn->exists());
 }
