@@ -40,14 +40,13 @@ void FreeApp::show_pro() {
       .create("ttk::label", {"-text", tr("Pinemoth حرفه\u200Cای"), "-style", "ProHeroTitle.TLabel", "-font",
                              tk::Value({ui_font, 23, "bold"}), "-anchor", anchor})
       .pack({"-anchor", anchor, "-fill", "x"});
-  const tk::Widget pitch =
-      banner.create("ttk::label", {"-style", "ProHeroText.TLabel", "-justify", justify, "-anchor", anchor});
-  set_wrapped_text(pitch,
-                   i18n::translate("با نسخه حرفه\u200Cای، ریلزهای بیشتری را از چند حساب جمع\u200Cآوری کنید، عملکرد "
-                                   "آن\u200Cها را پایش کنید و نتایج برتر را هوشمندانه\u200Cتر انتخاب کنید.",
-                                   lang, i18n::ApplyBidi::no),
-                   lang, 900);
-  pitch.pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({8, 12})});
+  set_wrapped_text(
+      banner.create("ttk::label", {"-style", "ProHeroText.TLabel", "-justify", justify, "-anchor", anchor}),
+      i18n::translate("با نسخه حرفه\u200Cای، ریلزهای بیشتری را از چند حساب جمع\u200Cآوری کنید، عملکرد آن\u200Cها را "
+                      "پایش کنید و نتایج برتر را هوشمندانه\u200Cتر انتخاب کنید.",
+                      lang, i18n::ApplyBidi::no),
+      lang, 900)
+      .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({8, 12})});
   const tk::Widget contacts = banner.create("ttk::frame", {"-style", "ProHero.TFrame"});
   contacts.pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({2, 0})});
 
@@ -115,13 +114,11 @@ void FreeApp::show_pro() {
 
   const tk::Widget closing = page.create("ttk::frame");
   closing.pack({"-fill", "x", "-pady", tk::Value({2, 8})});
-  const tk::Widget invitation =
-      closing.create("ttk::label", {"-style", "Muted.TLabel", "-justify", justify, "-anchor", anchor});
-  set_wrapped_text(invitation,
+  set_wrapped_text(closing.create("ttk::label", {"-style", "Muted.TLabel", "-justify", justify, "-anchor", anchor}),
                    i18n::translate("برای دریافت نسخه حرفه\u200Cای و اطلاع از شرایط ارتقا، به وب\u200Cسایت ما مراجعه کنید.",
                                    lang, i18n::ApplyBidi::no),
-                   lang, 780);
-  invitation.pack({"-anchor", anchor, "-pady", tk::Value({0, 8})});
+                   lang, 780)
+      .pack({"-anchor", anchor, "-pady", tk::Value({0, 8})});
   closing
       .create("ttk::button", {"-text", tr("ارتقا به نسخه حرفه\u200Cای  ↗"), "-style", "Primary.TButton", "-command",
                               tk::callback([this] { _open_external_link(PRO_WEBSITE_ADDRESS); })})

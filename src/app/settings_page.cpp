@@ -49,14 +49,13 @@ void FreeApp::show_settings() {
   age_row.pack({"-fill", "x", "-pady", 6});
   age_row.create("ttk::entry", {"-textvariable", age_var, "-width", 14})
       .pack({"-side", right_to_left ? "right" : "left"});
-  const tk::Widget age_note = validation_box.create(
-      "ttk::label", {"-style", "Muted.TLabel", "-anchor", anchor, "-justify", right_to_left ? "right" : "left"});
-  set_wrapped_text(age_note,
-                   i18n::translate("Older Reels are excluded from Free results. Monitoring and growth analysis are not "
-                                   "included.",
-                                   lang, i18n::ApplyBidi::no),
-                   lang, 820);
-  age_note.pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({4, 0})});
+  set_wrapped_text(validation_box.create("ttk::label", {"-style", "Muted.TLabel", "-anchor", anchor, "-justify",
+                                                       right_to_left ? "right" : "left"}),
+                   i18n::translate(
+                       "Older Reels are excluded from Free results. Monitoring and growth analysis are not included.",
+                       lang, i18n::ApplyBidi::no),
+                   lang, 820)
+      .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({4, 0})});
 
   page.create("ttk::button", {"-text", tr("ذخیره تنظیمات"), "-style", "Primary.TButton", "-command",
                               tk::callback([this] { _save_settings(); })})

@@ -52,7 +52,7 @@ std::string wrapped_display_text(const tk::Widget& widget, const tk::Value& font
                                 [&](std::string_view line) { return measure(widget, font, line); });
 }
 
-void set_wrapped_text(const tk::Widget& widget, std::string_view text, std::string_view language, long long width,
+tk::Widget set_wrapped_text(const tk::Widget& widget, std::string_view text, std::string_view language, long long width,
                       const std::string& wrap_option) {
   const tk::Value font = widget_font(widget);
   const std::string shown = wrapped_display_text(widget, font, text, language, width);
@@ -68,6 +68,7 @@ void set_wrapped_text(const tk::Widget& widget, std::string_view text, std::stri
     }
   }
   widget.configure({"-text", shown, wrap_option, widest});
+  return widget;
 }
 
 void show_wrapped_in_text_widget(const tk::Widget& text, const std::string& content, const std::string& language) {

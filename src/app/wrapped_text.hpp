@@ -20,8 +20,9 @@ std::string wrapped_display_text(const tk::Widget& widget, const tk::Value& font
 
 // Gives `widget` the logical `text` prepared by `wrapped_display_text` in its own font, and sets its
 // wrap option (`-wraplength` of a label, `-width` of a message) to `width`, or to the widest line
-// when an unbreakable word is wider, so that the widget breaks no prepared line again.
-void set_wrapped_text(const tk::Widget& widget, std::string_view text, std::string_view language, long long width,
+// when an unbreakable word is wider, so that the widget breaks no prepared line again. Returns the
+// widget, to be packed or placed.
+tk::Widget set_wrapped_text(const tk::Widget& widget, std::string_view text, std::string_view language, long long width,
                       const std::string& wrap_option = "-wraplength");
 
 }  // namespace pinemoth::app
