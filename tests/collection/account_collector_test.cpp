@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "chrome/chrome_session.hpp"
 #include "live_feed.hpp"
 
 namespace pinemoth::collection {
@@ -253,7 +254,7 @@ TEST(AccountCollector, AStopDuringTheFirstMethodSkipsTheSecondAndKeepsTheRecords
       std::this_thread::sleep_for(50ms);
     }
     std::this_thread::sleep_for(300ms);
-    free_core::request_stop();
+    common::request_stop();
   });
   common::ConsoleCapture console;
   const Json records = collector.collect();
