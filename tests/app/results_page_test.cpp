@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/external_link.hpp"
 #include "app/free_app.hpp"
 #include "app/results_view.hpp"
 #include "i18n/language_file.hpp"
@@ -106,12 +107,12 @@ TEST(ExternalLink, HandsTheAddressToTheBrowserOrWarnsWithTheError) {
   support::TempDir temp;
   FreeApp app(folders_in(temp.path()));
   const support::FakeBrowser browser(temp.path());
-  app._open_external_link("https://pinemoth.app/");
+  open_external_link(app, "https://pinemoth.app/");
   EXPECT_EQ(browser.opened(), "1|https://pinemoth.app/");
 
   browser.remove_opener();
   const auto seen = answer_next_dialog(app.interp());
-  app._open_external_link("https://pinemoth.app/");
+  open_external_link(app, "https://pinemoth.app/");
   EXPECT_EQ(seen->title, "Error");
   EXPECT_NE(seen->message.find("xdg-open"), std::string::npos) << seen->message;
 }

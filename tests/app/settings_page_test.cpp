@@ -157,7 +157,7 @@ TEST_F(SettingsPage, BrowseSetsThePathOnlyWhenAFileIsChosen) {
     dialog.interp().call({field, "insert", 0, chosen.string()});
     dialog.interp().call({dialog.path() + ".contents.f2.ok", "invoke"});
   });
-  app._browse_chrome();
+  app.settings_page().browse_chrome();
   EXPECT_EQ(app.chrome_var.get(), chosen.string());
   EXPECT_FALSE(pinemoth::test::read_file(file("free_browser.json")).find("chrome-binary") != std::string::npos);
 }
