@@ -1,6 +1,7 @@
 #include "app/pipeline_control.hpp"
 
 #include <algorithm>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 
@@ -105,41 +106,46 @@ void PipelineControl::log(const common::Json& msg) {
 
 void PipelineControl::drain_events() {
   FreeApp& app = window_;
-  // The next tick is armed before a handler runs, so a failing handler (a page that cannot be
-  // built) costs that one event, not the pump: the rest of the queue waits for the next tick.
-  const auto rearm = [this, &app] {
-    if (!app.destroyed()) app.interp().after(FreeApp::PUMP_INTERVAL_MS, [this] { drain_events(); });
-  };
+  // A failing handler (a page that cannot be built, a warning that cannot be shown) costs its own
+  // event only: the failure is reported, the queue is emptied and the next tick is armed all the
+  // same. The next tick is armed only at the end, so ticks never overlap while a handler's dialog
+  // runs its own event loop.
   while (auto event = app.events->get_nowait()) {
-    if (event->kind == "progress") {
-      const std::string text = event->payload.is_string() ? event->payload.get<std::string>() : "";
-      app.status_var.set(app.tr(text));
-      log(text);
-      app.stage_index = stage_for_progress(text);
-    } else if (event->kind == "complete") {
-      app.running = false;
-      app.shell().set_restricted_navigation(false);
-      app.stage_index = 4;
-      const std::string status = app.tr(final_status_key(event->payload));
-      app.status_var.set(status);
-      log(status);
-      try {
-        app.show_results();
-      } catch (...) {
-        rearm();
-        throw;
-      }
-    } else if (event->kind == "error") {
-      const std::string text = event->payload.is_string() ? event->payload.get<std::string>() : "";
-      app.running = false;
-      app.shell().set_restricted_navigation(false);
-      app.status_var.set(app.tr("Pipeline failed"));
-      log("ERROR: " + text);
-      show_localized_warning(app, i18n::display_text(text, app.lang), app.lang, "خطا");
-      if (app.start_btn && app.start_btn->exists()) app.start_btn->configure({"-state", "normal"});
+    try {
+      handle(*event);
+    } catch (const std::exception& error) {
+      std::cerr << "The window could not handle the run's " << event->kind << " event: " << error.what() << '\n';
+    } catch (...) {
+      std::cerr << "The window could not handle the run's " << event->kind << " event\n";
     }
   }
-  rearm();
+  if (!app.destroyed()) app.interp().after(FreeApp::PUMP_INTERVAL_MS, [this] { drain_events(); });
+}
+
+void PipelineControl::handle(const PipelineEvent& event) {
+  FreeApp& app = window_;
+  if (event.kind == "progress") {
+    const std::string text = event.payload.is_string() ? event.payload.get<std::string>() : "";
+    app.status_var.set(app.tr(text));
+    log(text);
+    app.stage_index = stage_for_progress(text);
+  } else if (event.kind == "complete") {
+    app.running = false;
+    app.shell().set_restricted_navigation(false);
+    app.stage_index = 4;
+    const std::string status = app.tr(final_status_key(event.payload));
+    app.status_var.set(status);
+    log(status);
+    app.show_results();
+  } else if (event.kind == "error") {
+    const std::string text = event.payload.is_string() ? event.payload.get<std::string>() : "";
+    app.running = false;
+    app.shell().set_restricted_navigation(false);
+    app.status_var.set(app.tr("Pipeline failed"));
+    log("ERROR: " + text);
+    show_localized_warning(app, i18n::display_text(text, app.lang), app.lang, "خطا");
+    if (app.start_btn && app.start_btn->exists()) app.start_btn->configure({"-state", "normal"});
+  }
 }
 
 }  // namespace pinemoth::app

@@ -56,12 +56,15 @@ class PipelineControl {
   void start();
   // Raises the stop signal; the run then ends as stopped.
   void stop();
-  // One tick of the pump: handles every waiting event, then arms the next tick.
+  // One tick of the pump: handles every waiting event, then arms the next tick. A handler that
+  // fails is reported on standard error; the pump goes on with the next event.
   void drain_events();
   // Appends to the log widget, when the window has one.
   void log(const common::Json& msg);
 
  private:
+  void handle(const PipelineEvent& event);
+
   FreeApp& window_;
 };
 

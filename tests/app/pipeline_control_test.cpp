@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "app/free_app.hpp"
@@ -183,6 +185,62 @@ TEST(PipelineControl, PumpArmedByTheConstructorKeepsPolling) {
   app.events->put({"progress", "Stage 4/4: Final results are ready"});
   run_for(std::chrono::milliseconds(400));
   EXPECT_EQ(app.status_var.get(), "Stage 4/4: Final results are ready");
+}
+
+}  // namespace
+}  // namespace pinemoth::app
+
+namespace pinemoth::app {
+namespace {
+
+void handle_events_for(FreeApp& app, std::chrono::milliseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < until) {
+    if (!app.interp().do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// A handler that fails (its warning cannot be shown, the results page cannot be built) costs its
+// own event only: the failure goes to standard error, the next events of the tick are handled and
+// later ticks still come.
+TEST(PipelineControl, FailingHandlerIsReportedAndThePumpGoesOn) {
+  const struct {
+    const char* name;
+    PipelineEvent event;
+    std::function<void(FreeApp&)> break_window;
+    const char* reported;
+  } cases[] = {
+      {"warning that cannot be shown", {"error", "Chrome did not start"},
+       [](FreeApp& app) {
+         app.interp().call({"rename", "toplevel", "pinemoth_real_toplevel"});
+         app.interp().call({"proc", "toplevel", "args", "error {no new windows}"});
+       },
+       "no new windows"},
+      {"results page that cannot be built", {"complete", common::Json{{"status", "done"}}},
+       [](FreeApp& app) {
+         std::filesystem::remove(app.folders.db_path);
+         std::filesystem::create_directories(app.folders.db_path);
+       },
+       "complete"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pinemoth::test::TempDir temp;
+    FreeApp app(folders_in(temp.path()));
+    c.break_window(app);
+    app.events->put(c.event);
+    app.events->put({"progress", "Starting Chrome"});
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(app.pipeline().drain_events());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(c.reported), std::string::npos) << errors;
+    EXPECT_FALSE(app.running);
+    EXPECT_EQ(app.status_var.get(), "Starting Chrome");
+
+    app.events->put({"progress", "Stage 4/4: Final results are ready"});
+    handle_events_for(app, std::chrono::milliseconds(400));
+    EXPECT_EQ(app.status_var.get(), "Stage 4/4: Final results are ready");
+  }
 }
 
 }  // namespace
