@@ -44,7 +44,6 @@ void SettingsPage::show() {
   validation_box.create("ttk::label", {"-text", tr("Maximum Reel age (hours)"), "-anchor", anchor})
       .pack({"-anchor", anchor});
 
-  // A stored age that reads as no number stops the page here.
   app.age_var = tk::StringVar(app.interp(), age_field_text(app.store->validation()));
 
   const tk::Widget age_row = validation_box.create("ttk::frame");
