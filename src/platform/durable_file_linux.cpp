@@ -149,8 +149,13 @@ void replace_file_durably(const fs::path& target, std::string_view content) {
   TemporaryFile temporary(file);
   temporary.write_all(content);
   struct stat existing {};
-  if (::stat(file.c_str(), &existing) == 0 && ::fchmod(temporary.fd(), existing.st_mode & 07777) != 0) {
-    fail("cannot set the permissions of", temporary.path(), errno);
+  if (::stat(file.c_str(), &existing) == 0) {
+    // The owner as well, where this process may give it (a file of another user saved by root);
+    // otherwise the file becomes this user's, as any new file would. The flags come after, since
+    // a change of owner may drop some of them.
+    if (::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0) {
+    }
+    if (::fchmod(temporary.fd(), existing.st_mode & 07777) != 0) fail("cannot set the permissions of", temporary.path(), errno);
   }
   temporary.replace(file);
 }
