@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <ostream>
 #include <set>
@@ -277,10 +278,16 @@ TEST_F(ConfigStoreTest, InstancesSavingOneFileNeverMixAndAKillMidSaveBreaksNoLat
       ASSERT_GE(writers[i], 0);
       if (writers[i] == 0) save_until_killed(root, user, i == 0 ? first : second);
     }
+    // Reads go on until both writers were seen at work, so that they fall among their saves.
     int broken_reads = 0;
-    for (int read = 0; read < 200; ++read) {
-      if (!whole_files.count(read_file(user_config / COLLECTORS_FILE))) ++broken_reads;
+    std::set<std::string> seen;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int read = 0; read < 200 || (seen.size() < 2 && std::chrono::steady_clock::now() < give_up); ++read) {
+      const std::string text = read_file(user_config / COLLECTORS_FILE);
+      if (whole_files.count(text)) seen.insert(text);
+      else ++broken_reads;
     }
+    EXPECT_EQ(seen.size(), 2u) << "round " << round;
     for (const pid_t writer : writers) {
       ::kill(writer, SIGKILL);
       int status = 0;
