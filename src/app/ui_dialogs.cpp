@@ -48,7 +48,6 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
   tk.call({"wm", "transient", dialog.path(), parent.path()});
   tk.call({"wm", "resizable", dialog.path(), false, false});
   dialog.configure({"-background", "#ffffff"});
-  tk.call({"grab", "set", dialog.path()});
 
   const tk::Widget body = dialog.create("frame", {"-background", "#ffffff", "-padx", 22, "-pady", 18});
   body.pack({"-fill", "both", "-expand", true});
@@ -103,9 +102,25 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
     return tk::Propagation::proceed;
   });
 
-  // The keys answer at once, without a click into the dialog first.
-  tk.call({"focus", dialog.path()});
-  dialog.wait_window();
+  // The grab and the focus wait until the dialog is on screen: a grab on a window that is not yet
+  // viewable fails while a mouse button is still held (the second press of a quick double-click),
+  // and a focus given before that does not reach the keys. The event loop runs meanwhile, and a
+  // dialog destroyed before it shows ends the wait.
+  try {
+    tk.call({"tkwait", "visibility", dialog.path()});
+  } catch (const tk::TclError&) {
+  }
+  if (dialog.exists()) {
+    try {
+      tk.call({"grab", "set", dialog.path()});
+    } catch (const tk::TclError&) {
+      // Another application holds a global grab: the dialog still answers, only without keeping
+      // the mouse from the other windows.
+    }
+    // The keys answer at once, without a click into the dialog first.
+    tk.call({"focus", dialog.path()});
+    dialog.wait_window();
+  }
   if (confirm) return *confirmed;
   return std::nullopt;
 }
