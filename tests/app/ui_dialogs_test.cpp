@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "app/app_free.hpp"
 #include "platform/process.hpp"
 
 #include "tk/interp.hpp"
@@ -210,6 +211,42 @@ TEST(LocalizedDialog, OpenedUnderAHeldButtonTakesTheGrabAndTheKeys) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(answer, std::optional<bool>(true));
+  }
+}
+
+}  // namespace
+}  // namespace pinemoth::app
+
+namespace pinemoth::app {
+namespace {
+
+// The notice of a failed start is the root window itself: English, the error's text as passed, and
+// closed by its button (or Return) like any notice.
+TEST(StartFailure, TheWindowShowsTheErrorAndClosesOnItsButton) {
+  for (const char* way : {"button", "<Return>"}) {
+    SCOPED_TRACE(way);
+    tk::Interp tk;
+    const tk::Widget root = tk::Widget::root(tk);
+    std::string title, message, button;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&, poll] {
+      const auto buttons = find_widgets(root, "Button");
+      if (buttons.empty() || root.winfo("viewable") != 1) {
+        tk.after(20, *poll);
+        return;
+      }
+      title = tk.eval({"wm", "title", "."});
+      message = find_widgets(root, "Message").at(0).cget("-text");
+      button = buttons.at(0).cget("-text");
+      if (std::string(way) == "button") buttons.at(0).call({"invoke"});
+      else press(root, way);
+    };
+    tk.after(20, *poll);
+    show_start_failure(tk, start_failure_text("/home/u/PinemothFree/config/free_browser.json: no JSON"));
+    EXPECT_FALSE(tk.window_exists("."));
+    EXPECT_EQ(title, "Pinemoth Free");
+    EXPECT_EQ(message, "Pinemoth Free could not start.\n\n/home/u/PinemothFree/config/free_browser.json: no JSON");
+    EXPECT_EQ(button, "OK");
   }
 }
 
