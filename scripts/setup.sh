@@ -3,6 +3,8 @@
 # configures and builds. Called by run.sh and test.sh:
 #   setup.sh run    the program alone, into build-app/
 #   setup.sh test   the program, its tests and benchmarks, into build/
+#   setup.sh sanitize   the program and its tests under AddressSanitizer and
+#                       UndefinedBehaviorSanitizer, into build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 purpose="${1:-test}"
@@ -14,8 +16,11 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libicu-dev libboost-dev tcl8.6-dev tk8.6-dev libfontconfig-dev
   # opens reels and links in the user's default browser
   xdg-utils
+  # fonts for every interface text: Latin, Arabic and Devanagari (Noto Sans in place of Segoe UI),
+  # and Chinese with the symbols such as ⓘ
+  fonts-noto-core fonts-noto-cjk
 )
-if [ "$purpose" = "test" ]; then
+if [ "$purpose" != "run" ]; then
   packages+=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -58,6 +63,9 @@ fi
 if [ "$purpose" = "test" ]; then
   cmake -S . -B build -G Ninja -DPINEMOTH_BUILD_TESTS=ON -DPINEMOTH_BUILD_BENCHMARKS=ON
   cmake --build build --parallel "$(nproc)"
+elif [ "$purpose" = "sanitize" ]; then
+  cmake -S . -B build-sanitize -G Ninja -DPINEMOTH_BUILD_TESTS=ON -DPINEMOTH_BUILD_BENCHMARKS=OFF -DPINEMOTH_SANITIZE=ON
+  cmake --build build-sanitize --parallel "$(nproc)"
 else
   cmake -S . -B build-app -G Ninja -DPINEMOTH_BUILD_TESTS=OFF -DPINEMOTH_BUILD_BENCHMARKS=OFF
   cmake --build build-app --parallel "$(nproc)"

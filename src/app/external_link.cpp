@@ -25,7 +25,7 @@ void open_external_link(FreeApp& window, const std::string& url) {
   try {
     platform::open_in_default_browser(url);
   } catch (const std::exception& error) {
-    show_localized_warning(window, i18n::display_text(error.what(), window.lang), window.lang, "خطا");
+    show_localized_warning(window, error.what(), window.lang, "خطا");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/guide_page.hpp"
 
 #include "app/free_app.hpp"
+#include "app/wrapped_text.hpp"
 #include "i18n/translate.hpp"
 
 namespace pinemoth::app {
@@ -14,12 +15,9 @@ void GuidePage::show() {
   page.create("ttk::label", {"-text", app.tr("راهنمای شروع برنامه"), "-font", tk::Value{app.ui_font, 22, "bold"},
                              "-style", "PageTitle.TLabel", "-anchor", anchor})
       .pack({"-anchor", anchor});
-  // The whole guide is prepared for display as one text by the lookup itself.
-  const std::string guide = i18n::translate("GUIDE_FULL", app.lang);
   const tk::Widget text = page.create("text", {"-wrap", "word", "-font", tk::Value{app.ui_font, 11}});
   text.pack({"-fill", "both", "-expand", true, "-pady", 12});
-  text.call({"insert", "1.0", guide});
-  text.configure({"-state", "disabled"});
+  show_wrapped_in_text_widget(text, i18n::translate("GUIDE_FULL", app.lang, i18n::ApplyBidi::no), app.lang);
 }
 
 }  // namespace pinemoth::app

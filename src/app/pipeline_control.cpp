@@ -72,7 +72,7 @@ void PipelineControl::start() {
   const common::Json accounts = app.store->collectors();
   const std::string chrome(common::trim_white_space(app.chrome_var.get()));
   if (const auto refusal = start_refusal(chrome, accounts)) {
-    show_localized_warning(app, app.tr(*refusal), app.lang);
+    show_localized_warning(app, i18n::translate(*refusal, app.lang, i18n::ApplyBidi::no), app.lang);
     return;
   }
   app.db->clear_collection_data();
@@ -155,7 +155,7 @@ void PipelineControl::handle(const PipelineEvent& event) {
     app.shell().set_restricted_navigation(false);
     app.status_var.set(app.tr("Pipeline failed"));
     log("ERROR: " + text);
-    show_localized_warning(app, i18n::display_text(text, app.lang), app.lang, "خطا");
+    show_localized_warning(app, text, app.lang, "خطا");
     if (app.start_btn && app.start_btn->exists()) app.start_btn->configure({"-state", "normal"});
   }
 }

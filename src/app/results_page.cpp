@@ -4,6 +4,11 @@
 
 #include "app/free_app.hpp"
 #include "app/results_view.hpp"
+#include "app/ui_dialogs.hpp"
+#include "app/wrapped_text.hpp"
+#include "i18n/rtl_display.hpp"
+#include "i18n/translate.hpp"
+#include "platform/web_browser.hpp"
 
 namespace pinemoth::app {
 

@@ -3,8 +3,10 @@
 #include "app/free_app.hpp"
 #include "app/settings_rules.hpp"
 #include "app/ui_dialogs.hpp"
+#include "app/wrapped_text.hpp"
 #include "common/lenient.hpp"
 #include "free_core/config_loader.hpp"
+#include "i18n/translate.hpp"
 #include "platform/file_patterns.hpp"
 
 namespace pinemoth::app {
@@ -50,11 +52,12 @@ void SettingsPage::show() {
   age_row.pack({"-fill", "x", "-pady", 6});
   age_row.create("ttk::entry", {"-textvariable", app.age_var, "-width", 14})
       .pack({"-side", right_to_left ? "right" : "left"});
-  validation_box
-      .create("ttk::label",
-              {"-text", tr("Older Reels are excluded from Free results. Monitoring and growth analysis are not included."),
-               "-style", "Muted.TLabel", "-anchor", anchor, "-justify", right_to_left ? "right" : "left",
-               "-wraplength", 820})
+  set_wrapped_text(validation_box.create("ttk::label", {"-style", "Muted.TLabel", "-anchor", anchor, "-justify",
+                                                       right_to_left ? "right" : "left"}),
+                   i18n::translate(
+                       "Older Reels are excluded from Free results. Monitoring and growth analysis are not included.",
+                       app.lang, i18n::ApplyBidi::no),
+                   app.lang, 820)
       .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({4, 0})});
 
   page.create("ttk::button", {"-text", tr("ذخیره تنظیمات"), "-style", "Primary.TButton", "-command",
@@ -76,7 +79,7 @@ void SettingsPage::save() {
   FreeApp& app = window_;
   const AgeCheck age = check_age_text(app.age_var.get());
   if (age.refusal_key) {
-    show_localized_warning(app, app.tr(age.refusal_key), app.lang, settings_title);
+    show_localized_warning(app, i18n::translate(age.refusal_key, app.lang, i18n::ApplyBidi::no), app.lang, settings_title);
     return;
   }
   common::Json browser = app.store->browser();
@@ -87,7 +90,7 @@ void SettingsPage::save() {
   validation["max_reel_age_hours"] = age.hours;
   app.store->save(free_core::VALIDATION_FILE, validation);
 
-  show_localized_warning(app, app.tr("Settings saved."), app.lang, settings_title);
+  show_localized_warning(app, i18n::translate("Settings saved.", app.lang, i18n::ApplyBidi::no), app.lang, settings_title);
 }
 
 }  // namespace pinemoth::app

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "app/free_app.hpp"
+#include "app/wrapped_text.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
+#include "platform/interface_font.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -46,9 +48,10 @@ void build_dialog_body(const tk::Widget& dialog, const std::string& message, con
   const tk::Widget body = dialog.create("frame", {"-background", "#ffffff", "-padx", 22, "-pady", 18});
   body.pack({"-fill", "both", "-expand", true});
   const tk::Widget text = body.create(
-      "message", {"-text", message, "-background", "#ffffff", "-foreground", "#17324d", "-font",
-                  tk::Value({family, 10}), "-justify", rtl ? "right" : "left", "-anchor", anchor, "-width", 440,
-                  "-relief", "flat", "-borderwidth", 0, "-highlightthickness", 0});
+      "message", {"-background", "#ffffff", "-foreground", "#17324d", "-font",
+                  tk::Value({family, 10}), "-justify", rtl ? "right" : "left", "-anchor", anchor, "-relief", "flat",
+                  "-borderwidth", 0, "-highlightthickness", 0});
+  set_wrapped_text(text, message, language, 440, "-width");
   text.pack({"-fill", "x", "-pady", tk::Value({0, 16}), "-anchor", anchor});
 
   // Shared with the handlers, which may run after this frame's locals have been unwound by an error.
@@ -116,7 +119,7 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
                                           const std::string& language, const std::string& title, bool confirm,
                                           const std::string& ui_font) {
   tk::Interp& tk = parent.interp();
-  const std::string family = ui_font.empty() ? fallback_font : ui_font;
+  const std::string family = ui_font.empty() ? platform::interface_font_family(fallback_font) : ui_font;
 
   const tk::Widget dialog = parent.create("toplevel");
   const std::string window_title =
@@ -148,7 +151,8 @@ void show_start_failure(tk::Interp& tk, const std::string& message) {
   tk.call({"wm", "title", window.path(), "Pinemoth Free"});
   tk.call({"wm", "resizable", window.path(), false, false});
   window.configure({"-background", "#ffffff"});
-  build_dialog_body(window, message, "en", false, fallback_font, std::make_shared<bool>(false));
+  build_dialog_body(window, message, "en", false, platform::interface_font_family(fallback_font),
+                    std::make_shared<bool>(false));
   tk.update_idletasks();
   const DialogGeometry geometry = dialog_geometry(window.winfo("reqwidth"), window.winfo("reqheight"), 0, 0,
                                                   window.winfo("screenwidth"), window.winfo("screenheight"));
