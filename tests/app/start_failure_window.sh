@@ -1,12 +1,21 @@
 #!/bin/sh
-# The program started with a browser settings file that is no JSON: it names the file on standard
-# error and in a window of its own, and ends with status 1 once the user has closed that window.
-# Needs a display and xdotool.
+# The program started with a browser settings file that it cannot take in ("no-json": not JSON;
+# "too-deep": valid JSON nested far too deep): it names the file on standard error and in a window
+# of its own, and ends with status 1 once the user has closed that window. Needs a display and
+# xdotool.
 program=$1
+kind=$2
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 mkdir -p "$folder/PinemothFree/config"
-printf '{' > "$folder/PinemothFree/config/free_browser.json"
+file="$folder/PinemothFree/config/free_browser.json"
+case "$kind" in
+  no-json) printf '{' > "$file" ;;
+  too-deep)
+    head -c 60000 /dev/zero | tr '\0' '[' > "$file"
+    head -c 60000 /dev/zero | tr '\0' ']' >> "$file" ;;
+  *) echo "unknown kind: $kind" >&2; exit 2 ;;
+esac
 
 LOCALAPPDATA="$folder" "$program" 2> "$folder/errors" &
 pid=$!

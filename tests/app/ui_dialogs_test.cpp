@@ -163,7 +163,8 @@ TEST(LocalizedDialog, OpenedUnderAHeldButtonTakesTheGrabAndTheKeys) {
     SCOPED_TRACE(c.name);
     tk::Interp tk;
     const tk::Widget root = tk::Widget::root(tk);
-    tk.call({"wm", "geometry", ".", "300x200+0+0"});
+    // Below and beside the main windows (1240x800 at the corner) of other tests on the same display.
+    tk.call({"wm", "geometry", ".", "300x150+960+820"});
     const tk::Widget button = root.create("button", {"-text", "Open"});
     button.pack({"-fill", "both", "-expand", true});
     std::optional<bool> answer;
