@@ -100,6 +100,11 @@ bool ChromeManager::wait_until_ready() {
       common::console_line("Chrome CDP ready");
       return true;
     }
+    // A started program that has already ended (no Chrome at that path) will never answer.
+    if (process && process->has_ended()) {
+      common::console_line("Chrome process ended before CDP was ready");
+      return false;
+    }
     std::this_thread::sleep_for(pause_between_probes);
   }
   common::console_line("Chrome CDP startup timeout");
