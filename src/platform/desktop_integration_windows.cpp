@@ -23,6 +23,8 @@ void set_app_identity(const std::string& identity) {
   }
 }
 
+void release_fonts_at_exit() {}
+
 bool takes_ico_icons() { return true; }
 
 }  // namespace pinemoth::platform
