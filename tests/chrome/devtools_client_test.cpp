@@ -112,6 +112,8 @@ TEST(DevToolsClient, GotoLoadsAndFailsWithATellingText) {
 
 TEST(DevToolsClient, WaitForFunctionPollsUntilTrueOrTheLimit) {
   Attached attached;
+  // A fresh tab may still commit its first document; a timer set in the one before would be lost.
+  attached.page->goto_url("about:blank");
   attached.page->evaluate("() => { setTimeout(() => { window.ready = 'yes'; }, 300); }");
   attached.page->wait_for_function("() => window.ready", 5000);
   EXPECT_EQ(attached.page->evaluate("() => window.ready"), "yes");
