@@ -18,6 +18,19 @@ namespace pinemoth::collection {
 
 using common::Json;
 
+// Chrome or its tab went away during a collection (the browser ended, the tab was closed, its
+// renderer crashed). Unlike other failures it carries the records read before, so that they can
+// still be stored; its text names the loss.
+class CollectionLostError : public std::runtime_error {
+ public:
+  CollectionLostError(const std::string& message, Json records)
+      : std::runtime_error(message), records_(std::move(records)) {}
+  const Json& records() const { return records_; }
+
+ private:
+  Json records_;
+};
+
 class AccountCollector {
  public:
   // The session and the config manager must outlive the collector.
@@ -25,7 +38,8 @@ class AccountCollector {
                    const ConfigManager& config_manager);
 
   bool initialize();
-  // Records of every enabled method, in method order; each method's in the parser's order.
+  // Records of every enabled method, in method order; each method's in the parser's order. A
+  // CollectionLostError holds those of the methods before the loss and those of the lost one.
   Json collect();
   Json collect_method(const std::string& method_name);
   std::vector<std::string> get_enabled_methods() const;
@@ -51,6 +65,8 @@ class AccountCollector {
  private:
   // The account's "collection_methods": an empty mapping when missing, an error when no mapping.
   const Json& collection_methods() const;
+  // The parser's records so far, cut to the method's limit and marked with its name.
+  Json method_records(const std::string& method_name, const Json& max_reels) const;
 };
 
 }  // namespace pinemoth::collection

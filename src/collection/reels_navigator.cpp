@@ -157,6 +157,8 @@ void ReelsNavigator::scroll_down() {
     common::console_line("Scroll result:", result);
   } catch (const std::exception& error) {
     common::console_line("Scroll error:", error.what());
+    // A browser or tab that is gone is no passing scroll error: the loop cannot go on.
+    if (!page->lost_reason().empty()) throw;
   }
 }
 

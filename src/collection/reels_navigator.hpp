@@ -65,6 +65,8 @@ class ReelsNavigator {
   bool find_reels_container();
   int64_t get_reel_height();
   int64_t calculate_scroll_amount(std::optional<int64_t> reels_per_request = std::nullopt);
+  // Scroll errors are printed and passed over, except the loss of the tab or of the connection,
+  // which leaves (after its "Scroll error:" line).
   void scroll_down();
   // False when the loop ended on a stop request, true otherwise. `max_reels` is compared as it
   // is given; a value that is no number is an error.
