@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -165,33 +166,63 @@ TEST_F(EndToEnd, StopFromAnotherThreadKeepsTheReelsSoFar) {
   EXPECT_TRUE(pinemoth::test::eventually([&] { return pinemoth::test::processes_with_argument(profile.string()).empty(); }));
 }
 
+void kill_every_process_of(const std::filesystem::path& profile) {
+  for (const long pid : pinemoth::test::processes_with_argument(profile.string())) ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+// A browser that dies is no exhausted feed: the reels read before are stored, and the run fails
+// with the loss as its cause.
 TEST_F(EndToEnd, ChromiumKilledDuringTheScrollLoop) {
   standin.set_graphql_bodies(endless_feed(40));
   Json result;
   std::string failure;
   {
-    AfterRequests kill(standin, 3, [this] {
-      for (const long pid : pinemoth::test::processes_with_argument(profile.string())) ::kill(static_cast<pid_t>(pid), SIGKILL);
-    });
+    AfterRequests kill(standin, 3, [this] { kill_every_process_of(profile); });
     try {
       result = run(pinemoth::test::free_port(), 50);
     } catch (const std::exception& e) {
       failure = e.what();
     }
   }
+  ASSERT_NE(failure, "") << "the run ended as " << result.dump();
+  EXPECT_NE(failure.find("was lost"), std::string::npos) << failure;
   const Json record = last_run_record(db);
   EXPECT_FALSE(record["finished_at"].is_null()) << "the run record is closed";
-  if (!failure.empty()) {
-    EXPECT_EQ(record["status"], "error");
-    EXPECT_EQ(record["message"], failure);
-  } else {
-    // Scroll errors are only reported on the console, so the feed looks exhausted: the run ends
-    // normally with what was collected before Chrome went away, and ranks it.
-    EXPECT_EQ(result["status"], "done") << result.dump();
-    EXPECT_EQ(db.get_results().size(), db.get_reels().size());
-  }
+  EXPECT_EQ(record["status"], "error");
+  EXPECT_EQ(record["message"], failure);
   EXPECT_GE(db.get_reels().size(), 4u);
   EXPECT_EQ(record["reel_count"], db.get_reels().size());
+  EXPECT_TRUE(db.get_results().empty()) << "a failed run is not validated";
+}
+
+// The same while the feed opens, after its first body was read: that body's reels are stored.
+TEST_F(EndToEnd, ChromiumKilledWhileTheFeedOpens) {
+  InstagramStandin::Options options;
+  options.document = InstagramStandin::Document::stalled_script;  // the page never finishes loading
+  InstagramStandin opening(options);
+  common::set_instagram_origin(opening.origin());
+  opening.set_graphql_bodies({standin_body({standin_media("aaa", 1, 500), standin_media("bbb", 2, 300)})});
+  std::string failure;
+  {
+    AfterRequests kill(opening, 1, [this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the body is read meanwhile
+      kill_every_process_of(profile);
+    });
+    try {
+      run(pinemoth::test::free_port(), 50);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  EXPECT_NE(failure.find("Instagram Reels page could not be opened"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("was lost"), std::string::npos) << failure;
+  const auto lines = console.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "GRAPHQL: 1"), lines.end());
+  const Json record = last_run_record(db);
+  EXPECT_EQ(record["status"], "error");
+  EXPECT_EQ(record["message"], failure);
+  EXPECT_EQ(db.get_reels().size(), 2u);
+  EXPECT_EQ(record["reel_count"], 2);
 }
 
 TEST_F(EndToEnd, StandinGoingAwayMidRun) {
