@@ -105,6 +105,9 @@ class Page {
   // Why the tab can no longer be used (the connection closed or lost; the tab crashed, closed or
   // detached), or empty while it can. Asks nothing of Chrome: it tells what Chrome already said.
   std::string lost_reason() const;
+  // True when "response" handlers are subscribed but the tab's current document was loaded
+  // before them (a tab that was already open): its responses reached no handler.
+  bool document_predates_handlers() const;
 
  private:
   Json call_function(const std::string& function_text, const Json* argument,

@@ -209,6 +209,7 @@ void Connection::on_event(const std::string& method, const Json& params,
       return;
     ++session.commits;
     session.committed_loader = text_member(*frame, "loaderId");
+    session.document_watched = session.network_enabled;
   } else if (method == "Page.lifecycleEvent") {
     if (text_of("frameId") != session.target_id) return;  // the main frame's id is the target's
     if (text_of("loaderId") != session.lifecycle_loader) {
@@ -288,6 +289,7 @@ Json Connection::call(const std::string& method, const Json& params,
   Json reply = std::move(replies_[id]);
   replies_.erase(id);
   if (const auto error = reply.find("error"); error != reply.end()) {
+    throw_if_tab_lost();  // the tab's end said by Chrome before its refusal: the loss is the cause
     std::string text = error->is_object() && error->contains("message") &&
                                (*error)["message"].is_string()
                            ? (*error)["message"].get<std::string>()
@@ -412,6 +414,13 @@ std::string Connection::session_lost_reason(const std::string& session_id) const
 std::string Connection::target_lost_reason(const std::string& target_id) const {
   const auto found = lost_targets_.find(target_id);
   return found == lost_targets_.end() ? "" : found->second;
+}
+
+bool Connection::document_predates_handlers(const std::string& target_id) const {
+  const auto handlers = handlers_of_target_.find(target_id);
+  if (handlers == handlers_of_target_.end() || handlers->second.empty()) return false;
+  const auto known = session_of_target_.find(target_id);
+  return known == session_of_target_.end() || !sessions_.at(known->second).document_watched;
 }
 
 void Connection::lose_tab(const std::string& target_id, const std::string& reason) {

@@ -71,6 +71,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string session_lost_reason(const std::string& session_id) const;
   // The same for a tab by its target id: a lost tab stays lost for this connection.
   std::string target_lost_reason(const std::string& target_id) const;
+  // True when the tab has response handlers but its current document was committed before they
+  // were subscribed (it was there before this connection attached), so its responses reached none.
+  bool document_predates_handlers(const std::string& target_id) const;
   void add_response_handler(const std::string& target_id, ResponseHandler handler);
   // Chrome lists its targets in no lasting order. This connection's order: the tabs seen first in
   // one listing ordered by their ids (so that every client agrees on them), each later one after
@@ -100,6 +103,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::set<std::string> lifecycle_names;
     int64_t commits = 0;
     std::string committed_loader;
+    bool document_watched = false;  // response handlers existed when the document was committed
   };
   struct FinishedResponse {
     std::string session_id;

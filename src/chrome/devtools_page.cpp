@@ -248,6 +248,10 @@ std::string Page::lost_reason() const {
   return "";
 }
 
+bool Page::document_predates_handlers() const {
+  return connection_->document_predates_handlers(target_id_);
+}
+
 void Page::on(const std::string& event, ResponseHandler handler) {
   if (event != "response") throw DevToolsError("Unknown page event: " + event);
   connection_->add_response_handler(target_id_, std::move(handler));

@@ -90,7 +90,10 @@ void ReelsNavigator::goto_url(const std::string& url) {
   common::console_line("Target URL:", url);
 
   const std::string target = without_trailing_slashes(url);
-  if (without_trailing_slashes(current) != target) {
+  // A tab that already shows the page but loaded it before the listener was there (a Chrome left
+  // open by an earlier run or window) is loaded again: what the page received then is lost to this
+  // run, and its scroll position and paging would carry on from where that left off.
+  if (without_trailing_slashes(current) != target || page->document_predates_handlers()) {
     try {
       page->goto_url(url, "domcontentloaded", timings.navigation_timeout_ms);
     } catch (...) {

@@ -60,7 +60,9 @@ class ReelsNavigator {
 
   void open_reels_feed(const Json& username);
   void open_home_feed();
-  // Tolerant navigation with a readiness wait (`goto` is a keyword in C++).
+  // Tolerant navigation with a readiness wait (`goto` is a keyword in C++). A tab that shows the
+  // address already is not navigated, unless it loaded its document before the tab's response
+  // handlers were subscribed.
   void goto_url(const std::string& url);
   bool find_reels_container();
   int64_t get_reel_height();

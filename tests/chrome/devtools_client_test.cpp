@@ -263,7 +263,8 @@ TEST(DevToolsClient, GotoFollowsTheDocumentTheTabCommitsAndHandsOnRedirects) {
   Attached attached;
   std::vector<std::pair<std::string, int>> responses;
   attached.page->on("response", [&](Response& response) {
-    responses.emplace_back(response.url().substr(server.url("").size()), response.status());
+    const std::string path = response.url().substr(server.url("").size());
+    if (path != "/favicon.ico") responses.emplace_back(path, response.status());
   });
 
   const auto started = std::chrono::steady_clock::now();
@@ -300,7 +301,9 @@ TEST(DevToolsClient, ATabThatCrashesOrClosesEndsItsCallsAtOnce) {
       }
     });
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(attached.page->evaluate("() => new Promise(() => {})"), DevToolsConnectionLostError);
+    // Chrome may refuse the pending call ("Inspected target navigated or closed") before it tells
+    // of the tab's end; either way the call ends at once.
+    EXPECT_THROW(attached.page->evaluate("() => new Promise(() => {})"), DevToolsError);
     other.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     const auto later = std::chrono::steady_clock::now();

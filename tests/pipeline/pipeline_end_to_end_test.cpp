@@ -59,10 +59,11 @@ class EndToEnd : public ::testing::Test {
   }
   ~EndToEnd() override { common::clear_stop(); }
 
-  Json run(int port, int max_reels = 10) {
+  Json run(int port, int max_reels = 10) { return run_into(db, port, max_reels); }
+  Json run_into(FreeDatabase& into, int port, int max_reels) {
     browser = {{"name", "Pinemoth Free Chrome"}, {"debug_port", port}, {"profile_path", "chrome_profile/Chrome_Free"}};
     profile = std::filesystem::weakly_canonical(dir.path()) / "chrome_profile" / "Chrome_Free";
-    FreeCollectorRunner collector(db, nullptr, default_chrome_manager_factory(), default_chrome_session_factory(),
+    FreeCollectorRunner collector(into, nullptr, default_chrome_manager_factory(), default_chrome_session_factory(),
                                   default_account_collector_factory(quick_timings()));
     FreePipelineRunner pipeline(collector);
     const Json accounts = Json::array({free_core::validate_instagram_account("reels.demo", max_reels).second});
@@ -119,6 +120,31 @@ TEST_F(EndToEnd, LeavesAChromeThatWasAlreadyRunningOpen) {
   EXPECT_EQ(result["status"], "done") << result.dump();
   EXPECT_EQ(chrome::http_get("127.0.0.1", running.port(), "/json/version", std::chrono::seconds(5)).status, 200);
   EXPECT_FALSE(running.live_processes().empty());
+}
+
+// A Chrome left open with the Reels tab of an earlier run, scrolled to its end (its window was
+// force-closed): a later run loads the feed anew and collects what a fresh Chrome does.
+TEST_F(EndToEnd, ReusesAChromeLeftOpenWithItsReelsTabScrolled) {
+  pinemoth::test::ChromiumInstance left_open;
+  InstagramStandin::Options options;
+  options.feed_restarts_on_load = true;
+  InstagramStandin feed(options);
+  common::set_instagram_origin(feed.origin());
+  std::vector<Json> bodies;
+  for (int b = 0; b < 3; ++b) {
+    std::vector<Json> media;
+    for (int i = 0; i < 10; ++i) media.push_back(standin_media("r" + std::to_string(10 * b + i), 1, 100 + i));
+    bodies.push_back(standin_body(media));
+  }
+  feed.set_graphql_bodies(bodies);
+
+  const Json earlier = run(left_open.port(), 50);
+  ASSERT_EQ(earlier["collection"]["count"], 30) << earlier.dump();
+  pinemoth::test::TempDir later_dir;
+  FreeDatabase later_db{later_dir / "free_reels.db"};
+  const Json later = run_into(later_db, left_open.port(), 50);
+  EXPECT_EQ(later["collection"]["count"], 30) << later.dump();
+  EXPECT_EQ(later_db.get_reels().size(), 30u);
 }
 
 // Bodies of two fresh reels each, for a feed that keeps giving.
