@@ -11,6 +11,7 @@
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 #include "platform/desktop_integration.hpp"
+#include "platform/interface_font.hpp"
 
 // The Chrome classes are complete here, so the window can release the connect action's Chrome.
 #include "chrome/chrome_manager.hpp"
@@ -60,7 +61,7 @@ FreeApp::FreeApp(AppFolders folders_, const std::function<void(tk::Interp&)>& pr
     return;
   }
 
-  ui_font = default_font;
+  ui_font = platform::interface_font_family(default_font);
   if (lang == "fa" && _register_private_font(folders.root / "assets" / private_font_file))
     ui_font = private_font_family;
   for (const char* font : named_fonts) {
@@ -126,8 +127,8 @@ void FreeApp::_close() {
     destroy();
     return;
   }
-  const std::string question = i18n::display_text(
-      i18n::translate("Pipeline is active. Request stop and close?", lang, i18n::ApplyBidi::no), lang);
+  const std::string question =
+      i18n::translate("Pipeline is active. Request stop and close?", lang, i18n::ApplyBidi::no);
   if (show_localized_dialog(*this, question, lang, "خروج", true).value_or(false)) {
     common::request_stop();
     destroy();

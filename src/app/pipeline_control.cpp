@@ -70,7 +70,7 @@ void FreeApp::start_pipeline() {
   const common::Json accounts = store->collectors();
   const std::string chrome(common::trim_white_space(chrome_var.get()));
   if (const auto refusal = start_refusal(chrome, accounts)) {
-    show_localized_warning(*this, tr(*refusal), lang);
+    show_localized_warning(*this, i18n::translate(*refusal, lang, i18n::ApplyBidi::no), lang);
     return;
   }
   db->clear_collection_data();
@@ -129,7 +129,7 @@ void FreeApp::_drain_events() {
       _set_restricted_navigation(false);
       status_var.set(tr("Pipeline failed"));
       _log("ERROR: " + text);
-      show_localized_warning(*this, i18n::display_text(text, lang), lang, "خطا");
+      show_localized_warning(*this, text, lang, "خطا");
       if (start_btn && start_btn->exists()) start_btn->configure({"-state", "normal"});
     }
   }

@@ -1,5 +1,6 @@
 #include "app/free_app.hpp"
 #include "app/pro_page_content.hpp"
+#include "app/wrapped_text.hpp"
 #include "common/web_origin.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
@@ -39,12 +40,12 @@ void FreeApp::show_pro() {
       .create("ttk::label", {"-text", tr("Pinemoth حرفه\u200Cای"), "-style", "ProHeroTitle.TLabel", "-font",
                              tk::Value({ui_font, 23, "bold"}), "-anchor", anchor})
       .pack({"-anchor", anchor, "-fill", "x"});
-  banner
-      .create("ttk::label",
-              {"-text",
-               tr("با نسخه حرفه\u200Cای، ریلزهای بیشتری را از چند حساب جمع\u200Cآوری کنید، عملکرد آن\u200Cها را پایش کنید "
-                  "و نتایج برتر را هوشمندانه\u200Cتر انتخاب کنید."),
-               "-style", "ProHeroText.TLabel", "-wraplength", 900, "-justify", justify, "-anchor", anchor})
+  set_wrapped_text(
+      banner.create("ttk::label", {"-style", "ProHeroText.TLabel", "-justify", justify, "-anchor", anchor}),
+      i18n::translate("با نسخه حرفه\u200Cای، ریلزهای بیشتری را از چند حساب جمع\u200Cآوری کنید، عملکرد آن\u200Cها را "
+                      "پایش کنید و نتایج برتر را هوشمندانه\u200Cتر انتخاب کنید.",
+                      lang, i18n::ApplyBidi::no),
+      lang, 900)
       .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({8, 12})});
   const tk::Widget contacts = banner.create("ttk::frame", {"-style", "ProHero.TFrame"});
   contacts.pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({2, 0})});
@@ -113,10 +114,10 @@ void FreeApp::show_pro() {
 
   const tk::Widget closing = page.create("ttk::frame");
   closing.pack({"-fill", "x", "-pady", tk::Value({2, 8})});
-  closing
-      .create("ttk::label",
-              {"-text", tr("برای دریافت نسخه حرفه\u200Cای و اطلاع از شرایط ارتقا، به وب\u200Cسایت ما مراجعه کنید."),
-               "-style", "Muted.TLabel", "-wraplength", 780, "-justify", justify, "-anchor", anchor})
+  set_wrapped_text(closing.create("ttk::label", {"-style", "Muted.TLabel", "-justify", justify, "-anchor", anchor}),
+                   i18n::translate("برای دریافت نسخه حرفه\u200Cای و اطلاع از شرایط ارتقا، به وب\u200Cسایت ما مراجعه کنید.",
+                                   lang, i18n::ApplyBidi::no),
+                   lang, 780)
       .pack({"-anchor", anchor, "-pady", tk::Value({0, 8})});
   closing
       .create("ttk::button", {"-text", tr("ارتقا به نسخه حرفه\u200Cای  ↗"), "-style", "Primary.TButton", "-command",

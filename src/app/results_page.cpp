@@ -2,6 +2,7 @@
 #include "app/free_app.hpp"
 #include "app/results_view.hpp"
 #include "app/ui_dialogs.hpp"
+#include "app/wrapped_text.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 #include "platform/web_browser.hpp"
@@ -26,19 +27,16 @@ void FreeApp::show_guide() {
   page.create("ttk::label", {"-text", tr("راهنمای شروع برنامه"), "-font", tk::Value{ui_font, 22, "bold"}, "-style",
                              "PageTitle.TLabel", "-anchor", anchor})
       .pack({"-anchor", anchor});
-  // The whole guide is prepared for display as one text by the lookup itself.
-  const std::string guide = i18n::translate("GUIDE_FULL", lang);
   const tk::Widget text = page.create("text", {"-wrap", "word", "-font", tk::Value{ui_font, 11}});
   text.pack({"-fill", "both", "-expand", true, "-pady", 12});
-  text.call({"insert", "1.0", guide});
-  text.configure({"-state", "disabled"});
+  show_wrapped_in_text_widget(text, i18n::translate("GUIDE_FULL", lang, i18n::ApplyBidi::no), lang);
 }
 
 void FreeApp::_open_external_link(const std::string& url) {
   try {
     platform::open_in_default_browser(url);
   } catch (const std::exception& error) {
-    show_localized_warning(*this, i18n::display_text(error.what(), lang), lang, "خطا");
+    show_localized_warning(*this, error.what(), lang, "خطا");
   }
 }
 

@@ -1,8 +1,10 @@
 #include "app/free_app.hpp"
 #include "app/settings_rules.hpp"
 #include "app/ui_dialogs.hpp"
+#include "app/wrapped_text.hpp"
 #include "common/lenient.hpp"
 #include "free_core/config_loader.hpp"
+#include "i18n/translate.hpp"
 #include "platform/file_patterns.hpp"
 
 namespace pinemoth::app {
@@ -47,11 +49,12 @@ void FreeApp::show_settings() {
   age_row.pack({"-fill", "x", "-pady", 6});
   age_row.create("ttk::entry", {"-textvariable", age_var, "-width", 14})
       .pack({"-side", right_to_left ? "right" : "left"});
-  validation_box
-      .create("ttk::label",
-              {"-text", tr("Older Reels are excluded from Free results. Monitoring and growth analysis are not included."),
-               "-style", "Muted.TLabel", "-anchor", anchor, "-justify", right_to_left ? "right" : "left",
-               "-wraplength", 820})
+  set_wrapped_text(validation_box.create("ttk::label", {"-style", "Muted.TLabel", "-anchor", anchor, "-justify",
+                                                       right_to_left ? "right" : "left"}),
+                   i18n::translate(
+                       "Older Reels are excluded from Free results. Monitoring and growth analysis are not included.",
+                       lang, i18n::ApplyBidi::no),
+                   lang, 820)
       .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({4, 0})});
 
   page.create("ttk::button", {"-text", tr("ذخیره تنظیمات"), "-style", "Primary.TButton", "-command",
@@ -70,7 +73,7 @@ void FreeApp::_browse_chrome() {
 void FreeApp::_save_settings() {
   const AgeCheck age = check_age_text(age_var.get());
   if (age.refusal_key) {
-    show_localized_warning(*this, tr(age.refusal_key), lang, settings_title);
+    show_localized_warning(*this, i18n::translate(age.refusal_key, lang, i18n::ApplyBidi::no), lang, settings_title);
     return;
   }
   common::Json browser = store->browser();
@@ -81,7 +84,7 @@ void FreeApp::_save_settings() {
   validation["max_reel_age_hours"] = age.hours;
   store->save(free_core::VALIDATION_FILE, validation);
 
-  show_localized_warning(*this, tr("Settings saved."), lang, settings_title);
+  show_localized_warning(*this, i18n::translate("Settings saved.", lang, i18n::ApplyBidi::no), lang, settings_title);
 }
 
 }  // namespace pinemoth::app

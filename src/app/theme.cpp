@@ -14,7 +14,7 @@ tk::Value font_of(const std::string& family, int size, bool bold = false) {
 tk::Value pair(int horizontal, int vertical) { return tk::Value({horizontal, vertical}); }
 
 // Right-to-left defaults for widgets made afterwards, in this order.
-const std::vector<std::pair<std::string, std::string>> rtl_options = {
+constexpr std::pair<const char*, const char*> rtl_options[] = {
     {"*Label.anchor", "e"},        {"*Label.justify", "right"},  {"*Entry.justify", "right"},
     {"*TEntry.justify", "right"},  {"*Text.justify", "right"},   {"*TCombobox.justify", "right"},
     {"*TButton.anchor", "e"},      {"*TCheckbutton.anchor", "e"},

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "chrome/chrome_session.hpp"
+#include "chrome/chrome_ops.hpp"
+#include "chrome/devtools_client.hpp"
+#include "collection/account_collector_ops.hpp"
 #include "collection/config_manager.hpp"
 #include "collection/graphql_listener.hpp"
 #include "collection/graphql_parser.hpp"
@@ -18,29 +20,16 @@ namespace pinemoth::collection {
 
 using common::Json;
 
-// Chrome or its tab went away during a collection (the browser ended, the tab was closed, its
-// renderer crashed). Unlike other failures it carries the records read before, so that they can
-// still be stored; its text names the loss.
-class CollectionLostError : public std::runtime_error {
- public:
-  CollectionLostError(const std::string& message, Json records)
-      : std::runtime_error(message), records_(std::move(records)) {}
-  const Json& records() const { return records_; }
-
- private:
-  Json records_;
-};
-
-class AccountCollector {
+class AccountCollector : public AccountCollectorOps {
  public:
   // The session and the config manager must outlive the collector.
-  AccountCollector(Json collector_config, chrome::ChromeSession& chrome_session,
+  AccountCollector(Json collector_config, chrome::ChromeSessionOps& chrome_session,
                    const ConfigManager& config_manager);
 
   bool initialize();
   // Records of every enabled method, in method order; each method's in the parser's order. A
   // CollectionLostError holds those of the methods before the loss and those of the lost one.
-  Json collect();
+  Json collect() override;
   Json collect_method(const std::string& method_name);
   std::vector<std::string> get_enabled_methods() const;
   void reset_parser(const Json& method);
@@ -51,7 +40,7 @@ class AccountCollector {
 
   Json collector_config;
   const ConfigManager& config_manager;
-  chrome::ChromeSession& session;
+  chrome::ChromeSessionOps& session;
   std::shared_ptr<chrome::Page> page;
   std::shared_ptr<GraphQLListener> listener;
   std::shared_ptr<GraphQLParser> parser;
@@ -59,6 +48,7 @@ class AccountCollector {
   std::string status = "UNKNOWN";
   std::exception_ptr error;
   bool interrupted = false;
+  bool was_interrupted() const override { return interrupted; }
   // Given to every navigator this collector builds; tests shorten them.
   NavigatorTimings navigator_timings;
 

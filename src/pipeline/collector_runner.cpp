@@ -3,7 +3,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "collection/account_collector.hpp"
 #include "common/lenient.hpp"
 #include "common/cancellation.hpp"
 #include "free_core/free_database.hpp"
@@ -136,7 +135,7 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
       if (reels.is_null()) reels = Json::array();
       count += db.save_reels(reels);
 
-      if (collector->interrupted() || common::stop_requested()) {
+      if (collector->was_interrupted() || common::stop_requested()) {
         status = run_status::stopped;
         message = "Collection interrupted";
         left_early = true;

@@ -10,6 +10,7 @@
 #include "i18n/translate.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
+#include "platform/interface_font.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -20,13 +21,14 @@ TEST(MainWindow, EnglishStartShowsTheDashboardWithTheDefaults) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
   EXPECT_EQ(app.lang, "en");
-  EXPECT_EQ(app.ui_font, "Segoe UI");
+  EXPECT_EQ(app.ui_font, platform::interface_font_family("Segoe UI"));
   EXPECT_EQ(app.interp().eval({"wm", "title", "."}), "Pinemoth | Smart Reel Selection");
   EXPECT_EQ(app.status_var.get(), "Ready");
   EXPECT_EQ(app.chrome_var.get(), "");
   EXPECT_FALSE(app.running);
   EXPECT_EQ(app.style.theme(), "clam");
-  EXPECT_EQ(app.interp().eval({"font", "configure", "TkTooltipFont", "-family"}), "Segoe UI");
+  EXPECT_EQ(app.interp().eval({"font", "configure", "TkTooltipFont", "-family"}),
+            platform::interface_font_family("Segoe UI"));
   EXPECT_TRUE(std::filesystem::exists(app.folders.db_path));
   ASSERT_TRUE(app.start_btn.has_value());
   EXPECT_TRUE(app.start_btn->exists());
@@ -55,7 +57,7 @@ TEST(MainWindow, PersianWithoutTheFontFileKeepsTheDefaultFamily) {
   std::filesystem::create_directories(folders.config);
   i18n::save_language(folders.config / "ui_settings.json", "fa");
   FreeApp app(folders);
-  EXPECT_EQ(app.ui_font, "Segoe UI");
+  EXPECT_EQ(app.ui_font, platform::interface_font_family("Segoe UI"));
   EXPECT_FALSE(app._icon.valid());
   EXPECT_FALSE(app._brand.valid());
 }

@@ -10,6 +10,7 @@
 #include "i18n/translate.hpp"
 #include "support/fake_browser.hpp"
 #include "support/temp_dir.hpp"
+#include "rtl_lines.hpp"
 #include "window_fixture.hpp"
 
 namespace pinemoth::app {
@@ -89,7 +90,15 @@ TEST(GuidePage, ShowsEachLanguagesGuideReadOnly) {
     ASSERT_EQ(texts.size(), 1u) << language;
     const tk::Widget& guide = texts.front();
     const std::string shown = guide.call({"get", "1.0", "end-1c"}).str();
-    EXPECT_EQ(shown, i18n::translate("GUIDE_FULL", app.lang)) << language;
+    if (app.rtl()) {
+      // Broken into lines in reading order, each line prepared on its own.
+      EXPECT_EQ(test::lines_out_of_order(i18n::translate("GUIDE_FULL", app.lang, i18n::ApplyBidi::no), shown,
+                                         app.lang),
+                "")
+          << language;
+    } else {
+      EXPECT_EQ(shown, i18n::translate("GUIDE_FULL", app.lang)) << language;
+    }
     EXPECT_NE(shown, "GUIDE_FULL");
     EXPECT_EQ(guide.cget("-state"), "disabled");
     guide.call({"insert", "1.0", "typed"});

@@ -5,6 +5,7 @@
 #include "i18n/language_file.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
+#include "platform/interface_font.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -85,15 +86,15 @@ TEST(Shell, ChoosingPersianStoresItRebuildsAndOpensTheDashboard) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
   const std::string old_shell = app.container.children().at(0).path();
-  app.lang_var.set("فارسی");
+  app.lang_var.set(language_picker_text("fa"));
   app._change_lang();
   EXPECT_EQ(app.lang, "fa");
   EXPECT_EQ(i18n::load_language(app.folders.config / "ui_settings.json"), "fa");
   EXPECT_NE(app.container.children().at(0).path(), old_shell);
-  EXPECT_EQ(app.lang_var.get(), "فارسی");
+  EXPECT_EQ(app.lang_var.get(), language_picker_text("fa"));
   EXPECT_EQ(app._nav_buttons[0].first.cget("-style"), "NavActive.TButton");
   EXPECT_EQ(app.style.lookup("Nav.TButton", "-anchor"), "e");
-  EXPECT_EQ(app.ui_font, "Segoe UI");  // chosen at start-up, in English
+  EXPECT_EQ(app.ui_font, platform::interface_font_family("Segoe UI"));  // chosen at start-up, in English
   ASSERT_TRUE(app.start_btn.has_value());
   EXPECT_TRUE(app.start_btn->exists());
 }

@@ -1,0 +1,7 @@
+#include "platform/text_drawing.hpp"
+
+namespace pinemoth::platform {
+
+bool draws_shaped_devanagari() { return false; }
+
+}  // namespace pinemoth::platform
