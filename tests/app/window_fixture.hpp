@@ -14,7 +14,7 @@
 
 namespace pinemoth::app::test {
 
-inline AppFolders folders_in(const std::filesystem::path& base, const std::filesystem::path& root = ROOT) {
+inline AppFolders folders_in(const std::filesystem::path& base, const std::filesystem::path& root = ROOT()) {
   const std::filesystem::path data = base / "PinemothFree";
   return AppFolders{root, base, data, data / "config", data / "data" / "free_reels.db"};
 }
@@ -43,6 +43,22 @@ inline void give_focus(const tk::Widget& widget) {
   }
 }
 
+// Closes the window as its close button does: runs the window's WM_DELETE_WINDOW handler.
+inline void request_close(const tk::Widget& window) {
+  tk::Interp& tk = window.interp();
+  tk.eval({tk.eval({"wm", "protocol", window.path(), "WM_DELETE_WINDOW"})});
+}
+
+// The photo images that the program made (Tk's own dialog icons left out).
+inline std::vector<std::string> photo_images(tk::Interp& tk) {
+  std::vector<std::string> photos;
+  for (const tk::Value& name : tk.call({"image", "names"}).items()) {
+    if (name.str().rfind("::tk::", 0) == 0) continue;
+    if (tk.eval({"image", "type", name}) == "photo") photos.push_back(name.str());
+  }
+  return photos;
+}
+
 // The text of every widget of that class below `from`, in creation order.
 inline std::vector<std::string> texts_of(const tk::Widget& from, const std::string& widget_class) {
   std::vector<std::string> texts;
@@ -58,6 +74,14 @@ inline std::map<std::string, std::string> pack_info(const tk::Widget& widget) {
   return info;
 }
 
+// Runs `step` from a timer every `delay_ms` until it returns true. Each timer holds a copy of the
+// step, so nothing is left holding itself once the polling ends.
+inline void poll_until(tk::Interp& tk, int delay_ms, std::function<bool()> step) {
+  tk.after(delay_ms, [&tk, delay_ms, step = std::move(step)] {
+    if (!step()) poll_until(tk, delay_ms, step);
+  });
+}
+
 // Waits from a timer for the next top-level window below the root, records its message and title,
 // then acts on it: `act` (say, invoking a button or pressing a key), or destroys it without one.
 struct DialogAnswer {
@@ -68,8 +92,7 @@ struct DialogAnswer {
 using DialogAction = std::function<void(const tk::Widget& dialog)>;
 inline std::shared_ptr<DialogAnswer> act_on_next_dialog(tk::Interp& tk, DialogAction act, int delay_ms = 30) {
   auto answer = std::make_shared<DialogAnswer>();
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [&tk, answer, act, poll, delay_ms] {
+  poll_until(tk, delay_ms, [&tk, answer, act] {
     for (const tk::Widget& top : tk::Widget::root(tk).children()) {
       if (top.widget_class() != "Toplevel") continue;
       answer->seen = true;
@@ -78,11 +101,10 @@ inline std::shared_ptr<DialogAnswer> act_on_next_dialog(tk::Interp& tk, DialogAc
       if (!messages.empty()) answer->message = messages.front().cget("-text");
       if (act) act(top);
       if (top.exists()) top.destroy();
-      return;
+      return true;
     }
-    tk.after(delay_ms, *poll);
-  };
-  tk.after(delay_ms, *poll);
+    return false;
+  });
   return answer;
 }
 
