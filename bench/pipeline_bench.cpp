@@ -218,6 +218,15 @@ int main(int argc, char** argv) {
 
   const std::string text = synthetic_body(media_count);
   const double megabytes = static_cast<double>(text.size()) / 1e6;
+  {
+    // Most of the body path's peak: the parsed value itself, many small objects of many members.
+    malloc_trim(0);
+    const std::size_t before = status_bytes("VmRSS");
+    const Json value = pinemoth::common::parse_json_text(text, pinemoth::collection::GraphQLParser::MAX_WALK_DEPTH);
+    const std::size_t grown = status_bytes("VmRSS") - before;
+    std::printf("  of which the parsed value alone      %8.1f MB  = %.2f x the body\n", grown / 1e6,
+                static_cast<double>(grown) / static_cast<double>(text.size()));
+  }
   std::printf("GraphQL body: %.1f MB, %d media objects (and %d nested in carousels)\n", megabytes, media_count,
               media_count / 10);
 
