@@ -181,7 +181,7 @@ void measure_body_path(std::size_t body_size, int port) {
   const auto start = std::chrono::steady_clock::now();
   std::size_t records = 0;
   {
-    const Json body = response.json();
+    const Json body = response.json(pinemoth::collection::GraphQLParser::body_filter());
     records = parser.parse(body).size();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -219,13 +219,17 @@ int main(int argc, char** argv) {
   const std::string text = synthetic_body(media_count);
   const double megabytes = static_cast<double>(text.size()) / 1e6;
   {
-    // Most of the body path's peak: the parsed value itself, many small objects of many members.
-    malloc_trim(0);
-    const std::size_t before = status_bytes("VmRSS");
-    const Json value = pinemoth::common::parse_json_text(text, pinemoth::collection::GraphQLParser::MAX_WALK_DEPTH);
-    const std::size_t grown = status_bytes("VmRSS") - before;
-    std::printf("  of which the parsed value alone      %8.1f MB  = %.2f x the body\n", grown / 1e6,
-                static_cast<double>(grown) / static_cast<double>(text.size()));
+    // The parsed value: what the reel parser reads of the body, beside the whole tree.
+    const auto grown_by = [&](const pinemoth::common::JsonParseFilter& keep) {
+      malloc_trim(0);
+      const std::size_t before = status_bytes("VmRSS");
+      const Json value = pinemoth::common::parse_json_text(text, pinemoth::common::MAX_NETWORK_JSON_DEPTH, keep);
+      return static_cast<double>(status_bytes("VmRSS") - before);
+    };
+    const double kept = grown_by(pinemoth::collection::GraphQLParser::body_filter());
+    const double whole = grown_by(nullptr);
+    std::printf("  of which the parsed value            %8.1f MB  = %.2f x the body (the whole tree: %.2f x)\n",
+                kept / 1e6, kept / static_cast<double>(text.size()), whole / static_cast<double>(text.size()));
   }
   std::printf("GraphQL body: %.1f MB, %d media objects (and %d nested in carousels)\n", megabytes, media_count,
               media_count / 10);
@@ -234,7 +238,8 @@ int main(int argc, char** argv) {
   const double plain_ordered = best_of(5, [&] { const auto plain_value = Json::parse(text); });
   Json decoded;
   const double bounded_parse = best_of(5, [&] {
-    decoded = pinemoth::common::parse_json_text(text, pinemoth::collection::GraphQLParser::MAX_WALK_DEPTH);
+    decoded = pinemoth::common::parse_json_text(text, pinemoth::common::MAX_NETWORK_JSON_DEPTH,
+                                                pinemoth::collection::GraphQLParser::body_filter());
   });
   std::size_t records = 0;
   const double walk = best_of(5, [&] {
@@ -246,7 +251,7 @@ int main(int argc, char** argv) {
   const double ours = bounded_parse + walk;
   std::printf("nlohmann::json::parse (plain)       %8.1f MB/s  (%.3f s)\n", megabytes / plain, plain);
   std::printf("ordered_json::parse (plain)         %8.1f MB/s  (%.3f s)\n", megabytes / plain_ordered, plain_ordered);
-  std::printf("bounded ordered parse               %8.1f MB/s  (%.3f s) = %.2f of the plain ordered parse's speed\n",
+  std::printf("bounded filtered parse              %8.1f MB/s  (%.3f s) = %.2f of the plain ordered parse's speed\n",
               megabytes / bounded_parse, bounded_parse, plain_ordered / bounded_parse);
   std::printf("GraphQLParser.parse (walk)          %8.1f MB/s  (%.3f s, %zu records)\n", megabytes / walk, walk, records);
   std::printf("bounded parse + walk                %8.1f MB/s  = %.2f of the plain parse's speed\n", megabytes / ours,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/json.hpp"
+#include "common/json_form.hpp"
 
 namespace pinemoth::chrome {
 
@@ -62,6 +63,8 @@ class Response {
   // The body parsed as JSON; a ResponseBodyUnavailableError when it can no longer be read (or,
   // for a redirect, never could), a DevToolsError when it is no JSON.
   Json json();
+  // The same, of which only what `keep` accepts is built (see common::parse_json_text).
+  Json json(const common::JsonParseFilter& keep);
 
  private:
   std::shared_ptr<Connection> connection_;

@@ -83,7 +83,9 @@ Response::Response(std::shared_ptr<Connection> connection, std::string session_i
       status_(status),
       redirect_(redirect) {}
 
-Json Response::json() {
+Json Response::json() { return json(nullptr); }
+
+Json Response::json(const common::JsonParseFilter& keep) {
   if (redirect_) {
     throw ResponseBodyUnavailableError("Response body of " + url_ + " cannot be read: a redirect (" +
                                        std::to_string(status_) + ") has none");
@@ -105,7 +107,7 @@ Json Response::json() {
   result = nullptr;
   try {
     if (encoded) common::decode_base64_in_place(body);
-    return common::parse_json_text(body, common::MAX_NETWORK_JSON_DEPTH);
+    return common::parse_json_text(body, common::MAX_NETWORK_JSON_DEPTH, keep);
   } catch (const std::exception& error) {
     throw DevToolsError("Response body of " + url_ + " is not JSON: " + error.what());
   }

@@ -39,7 +39,7 @@ void GraphQLListener::response_handler(chrome::Response& response) {
     // Only GraphQL bodies are fetched: images, video and scripts cost one address test each.
     if (!mentions_graphql(response.url())) return;
     common::console_line("GRAPHQL:", ++graphql_count);
-    const Json body = response.json();
+    const Json body = response.json(GraphQLParser::body_filter());
     parser->parse(body);
   } catch (const chrome::ResponseBodyUnavailableError& error) {
     // Reels lost without a word would look like a feed that has no more.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <algorithm>
 
 #include "common/clock.hpp"
 #include "common/console.hpp"
@@ -45,6 +47,100 @@ std::int64_t whole_limit(const Json& value, const char* name) {
 std::string depth_message() {
   return "GraphQL body nested more than " + std::to_string(GraphQLParser::MAX_WALK_DEPTH) + " levels deep";
 }
+
+// The members extract_reel reads. Those in `copied` go into the record as they stand, with
+// everything nested in them; of `user` and `caption` only the members named here are read.
+bool is_copied_key(const std::string& key) {
+  static const std::unordered_set<std::string> copied{
+      "code", "taken_at", "media_type", "like_count", "comment_count", "media_repost_count",
+      "has_audio", "username", "pk", "text"};
+  return copied.contains(key);
+}
+
+bool is_read_key(const std::string& key) { return key == "user" || key == "caption" || is_copied_key(key); }
+
+// The state of one filtered parse: one frame for each open array or object.
+class BodyFilter {
+ public:
+  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::key: return on_key(parsed);
+      case Json::parse_event_t::value: return frames_.empty() || frames_.back().keep_all || read_here();
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start: return on_start(depth, event == Json::parse_event_t::object_start);
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end: return on_end(parsed);
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool is_object = false;
+    bool keep_all = false;    // inside a value that is copied whole
+    bool wanted = false;      // the value of a read member, or the body itself
+    bool has_code = false;
+    bool has_user = false;
+    bool holds_media = false;  // itself or anything in it
+    bool too_deep = false;     // reaches past the walk's limit
+    std::string key;           // of the member being read, for an object
+  };
+
+  bool read_here() const { return frames_.back().is_object && is_read_key(frames_.back().key); }
+
+  bool on_key(const Json& parsed) {
+    Frame& frame = frames_.back();
+    frame.key = parsed.get_ref<const std::string&>();
+    if (frame.key == "code") frame.has_code = true;
+    if (frame.key == "user") frame.has_user = true;
+    return true;  // an unread member is dropped with its value, once its value is known
+  }
+
+  bool on_start(int depth, bool is_object) {
+    Frame frame;
+    frame.is_object = is_object;
+    if (frames_.empty()) {
+      frame.wanted = true;
+    } else {
+      const Frame& parent = frames_.back();
+      frame.keep_all = parent.keep_all || (parent.is_object && is_copied_key(parent.key));
+      frame.wanted = frame.keep_all || read_here();
+    }
+    // The walk counts the body itself as level 1.
+    frame.too_deep = static_cast<std::size_t>(depth) + 1 > GraphQLParser::MAX_WALK_DEPTH;
+    frames_.push_back(std::move(frame));
+    return true;
+  }
+
+  bool on_end(Json& parsed) {
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    frame.holds_media = frame.holds_media || (frame.has_code && frame.has_user);
+    if (!frames_.empty()) {
+      frames_.back().holds_media = frames_.back().holds_media || frame.holds_media;
+      frames_.back().too_deep = frames_.back().too_deep || frame.too_deep;
+    }
+    if (frame.keep_all) return true;
+    if (!frame.wanted && !frame.holds_media && !frame.too_deep) return false;
+    if (parsed.is_object()) drop_discarded_members(parsed);
+    return true;
+  }
+
+  // An unread scalar member leaves its key behind with a discarded value; nlohmann removes only one.
+  static void drop_discarded_members(Json& object) {
+    auto& members = object.get_ref<Json::object_t&>();
+    const auto discarded = [](const auto& member) { return member.second.is_discarded(); };
+    if (std::none_of(members.begin(), members.end(), discarded)) return;
+    Json::object_t kept;
+    kept.reserve(members.size() - static_cast<std::size_t>(std::count_if(members.begin(), members.end(), discarded)));
+    for (auto& member : members) {
+      if (!member.second.is_discarded()) kept.emplace_back(member.first, std::move(member.second));
+    }
+    members = std::move(kept);
+  }
+
+  std::vector<Frame> frames_;
+};
 
 }  // namespace
 
@@ -117,6 +213,12 @@ bool GraphQLParser::should_stop_collection() {
     return true;
   }
   return false;
+}
+
+common::JsonParseFilter GraphQLParser::body_filter() {
+  // nlohmann copies the callback before it parses; the copies share one state.
+  auto state = std::make_shared<BodyFilter>();
+  return [state](int depth, Json::parse_event_t event, Json& parsed) { return (*state)(depth, event, parsed); };
 }
 
 const ReelMap& GraphQLParser::parse(const Json& data) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/json.hpp"
+#include "common/json_form.hpp"
 
 namespace pinemoth::collection {
 
@@ -62,6 +63,12 @@ class GraphQLParser {
   // is no whole number throws std::invalid_argument (a limit set before it keeps its new value).
   void set_collection_limits(const Json& target_valid_reels, const Json& max_stale_after_window = 30);
   bool should_stop_collection();
+
+  // What of a body's text to build before parse() walks it: the members extract_reel reads, the
+  // containers that hold a media object, and those nested past the walk's limit (whose error the
+  // walk must still raise). The rest cannot change the records or the console lines, and in
+  // Instagram's bodies it is most of the tree. A fresh filter for each body.
+  static common::JsonParseFilter body_filter();
 
   // Walks one decoded body and returns the records held. Throws BodyTooDeepError.
   const ReelMap& parse(const Json& data);

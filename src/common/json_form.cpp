@@ -81,22 +81,24 @@ namespace {
 // One strict parse whose arrays and objects may nest `max_depth` levels. nlohmann's parser keeps
 // its own stack on the heap, so any depth parses; its callback sees each container's depth as it
 // opens, which bounds the tree built here without a second pass over the text.
-Json parse_bounded(std::string_view text, std::size_t max_depth, bool throw_when_deeper, bool& cut) {
+Json parse_bounded(std::string_view text, std::size_t max_depth, bool throw_when_deeper, bool& cut,
+                   const JsonParseFilter& keep) {
   refuse_byte_order_mark(text);
   cut = false;
   const auto limit = static_cast<int>(std::min<std::size_t>(max_depth, INT32_MAX));
   return Json::parse(
       text.begin(), text.end(),
-      [limit, throw_when_deeper, &cut](int depth, Json::parse_event_t event, Json&) {
-        if (depth < limit ||
-            (event != Json::parse_event_t::object_start && event != Json::parse_event_t::array_start))
-          return true;
-        if (throw_when_deeper) {
-          throw Json::parse_error::create(
-              101, 0, "JSON text nested more than " + std::to_string(limit) + " levels deep", nullptr);
+      [limit, throw_when_deeper, &cut, &keep](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth >= limit &&
+            (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
+          if (throw_when_deeper) {
+            throw Json::parse_error::create(
+                101, 0, "JSON text nested more than " + std::to_string(limit) + " levels deep", nullptr);
+          }
+          cut = true;
+          return false;  // the container and everything in it are read and dropped
         }
-        cut = true;
-        return false;  // the container and everything in it are read and dropped
+        return !keep || keep(depth, event, parsed);
       });
 }
 
@@ -104,11 +106,16 @@ Json parse_bounded(std::string_view text, std::size_t max_depth, bool throw_when
 
 Json parse_json_text(std::string_view text, std::size_t max_depth) {
   bool cut = false;
-  return parse_bounded(text, max_depth, true, cut);
+  return parse_bounded(text, max_depth, true, cut, nullptr);
+}
+
+Json parse_json_text(std::string_view text, std::size_t max_depth, const JsonParseFilter& keep) {
+  bool cut = false;
+  return parse_bounded(text, max_depth, true, cut, keep);
 }
 
 Json parse_json_text_cut(std::string_view text, std::size_t max_depth, bool& cut) {
-  return parse_bounded(text, max_depth, false, cut);
+  return parse_bounded(text, max_depth, false, cut, nullptr);
 }
 
 bool nesting_exceeds(const Json& value, std::size_t levels) {

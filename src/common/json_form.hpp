@@ -33,6 +33,15 @@ Json parse_json_text(std::string_view text);
 // hostile body from the network is refused here, before it is built. Throws nlohmann's parse_error.
 Json parse_json_text(std::string_view text, std::size_t max_depth);
 
+// Decides, as the text is parsed, what of it is built into the value: nlohmann's parser callback
+// (depth, event, the value so far), false to leave the element out. A reader that needs a small
+// part of a large text keeps its memory to that part instead of building the whole tree first.
+using JsonParseFilter = Json::parser_callback_t;
+
+// Strict JSON text nested at most `max_depth` levels, as above, of which only what `keep` accepts
+// is built. Throws nlohmann's parse_error; an empty `keep` keeps everything.
+Json parse_json_text(std::string_view text, std::size_t max_depth, const JsonParseFilter& keep);
+
 // Strict JSON text, as above, except that arrays and objects deeper than `max_depth` levels are
 // left out of the value instead of failing the parse; `cut` tells whether any was. For a peer's
 // message whose shallow part (which request it answers) still matters when the rest is refused.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/console.hpp"
@@ -374,6 +376,83 @@ TEST(GraphQLParser, DepthLimitIsExact) {
   EXPECT_EQ(fits.count(), 1);
   GraphQLParser too_deep = parser_at_fixed_time();
   EXPECT_THROW(too_deep.parse(body(limit - 1)), BodyTooDeepError);
+}
+
+// What a parser makes of one body: records, console lines, and whether the walk was refused.
+struct Outcome {
+  std::string records;
+  std::vector<std::string> lines;
+  bool too_deep = false;
+  std::int64_t stale = 0;
+};
+
+Outcome outcome_of(const Json& body) {
+  GraphQLParser parser = parser_at_fixed_time();
+  ConsoleCapture console;
+  Outcome outcome;
+  try {
+    parser.parse(body);
+  } catch (const BodyTooDeepError&) {
+    outcome.too_deep = true;
+  }
+  outcome.records = common::to_one_line_text(parser.get_reels());
+  outcome.lines = console.lines();
+  outcome.stale = parser.stale_reels_seen;
+  return outcome;
+}
+
+TEST(GraphQLParser, TheBodyFilterChangesNoRecord) {
+  const std::string m = medium("m", 1).dump();
+  const std::string unread = R"("id": "x", "n": 3, "f": 1.5, "t": true, "z": null, "list": [1, "a", [2, {}]],)"
+                             R"( "images": {"candidates": [{"url": "u", "width": 1}]}, "empty": {})";
+  const std::string deep_unread = nested_arrays(GraphQLParser::MAX_WALK_DEPTH + 5, "1");
+  const std::vector<std::pair<const char*, std::string>> bodies{
+      {"the feed fixture", test::read_file(test::fixture_path("collection/fixtures/clips_feed.json"))},
+      {"unread members around and inside media",
+       R"({)" + unread + R"(, "edges": [1, {"node": {)" + unread + R"(, "media": {"code": "a", "pk": "9", )" + unread +
+           R"(, "user": {"username": "u", "pk": 4, "full_name": "F", "pic": {"w": 1}}, "taken_at": 1699999000,)"
+           R"( "like_count": 3, "comment_count": 2, "media_repost_count": 1, "has_audio": false, "media_type": 2,)"
+           R"( "caption": {"text": "hi", "created_at": 5, "extra": [1]}}}}]})"},
+      {"read values that are containers keep all they hold",
+       R"({"code": {"k": [1, {"x": 2}]}, "user": {"username": {"a": 1, "b": [2]}, "pk": [1, null]},)"
+       R"( "taken_at": 1699999000, "like_count": {"n": 1, "deep": {"m": 2}}, "caption": {"text": {"q": 1}},)"
+       R"( "has_audio": [true], "media_type": {"v": 2}})"},
+      {"media nested in unread containers and in read ones",
+       R"({"a": {"b": [{"c": )" + medium("n1", 1).dump() + R"(}]}, "user": {"x": )" + medium("n2", 1).dump() +
+           R"(}, "like_count": )" + medium("n3", 1).dump() + R"(, "code": "outer", "taken_at": 1699999000})"},
+      {"a user or caption that is no mapping, or missing members",
+       R"([{"code": "s", "user": "plain", "caption": 5, "taken_at": 1699999000},)"
+       R"( {"code": "t", "user": [1, {"username": "v"}], "caption": ["text"], "taken_at": 1699999000}, {"code": "u", "user": null}])"},
+      {"repeated keys",
+       R"({"x": )" + m + R"(, "x": 5, "y": 5, "y": )" + medium("y", 1).dump() +
+           R"(, "z": {"code": "z1", "user": {}, "taken_at": 1699999000, "code": "z2", "like_count": 1, "like_count": 9}})"},
+      {"old and quiet media",
+       "[" + medium("old", 300).dump() + ", " + medium("ok", 2).dump() + R"(, {"code": "", "user": {}}, {"code": "nt", "user": {}}])"},
+      {"an unread container past the walk's limit, then a medium",
+       "[" + m + ", {\"skip\": " + deep_unread + "}, " + medium("after", 1).dump() + "]"},
+      {"a medium just inside the limit", nested_arrays(GraphQLParser::MAX_WALK_DEPTH - 2, m)},
+      {"a medium whose read value goes past the limit",
+       nested_arrays(GraphQLParser::MAX_WALK_DEPTH - 3, R"({"code": "d", "user": {}, "taken_at": 1699999000, "like_count": [[1]]})")},
+      {"a scalar body", R"("just text")"},
+      {"an empty body", "{}"},
+  };
+  for (const auto& [name, text] : bodies) {
+    SCOPED_TRACE(name);
+    const Outcome whole = outcome_of(common::parse_json_text(text, common::MAX_NETWORK_JSON_DEPTH));
+    const Outcome filtered =
+        outcome_of(common::parse_json_text(text, common::MAX_NETWORK_JSON_DEPTH, GraphQLParser::body_filter()));
+    EXPECT_EQ(filtered.records, whole.records);
+    EXPECT_EQ(filtered.lines, whole.lines);
+    EXPECT_EQ(filtered.too_deep, whole.too_deep);
+    EXPECT_EQ(filtered.stale, whole.stale);
+  }
+
+  // The unread part is left out: a medium keeps only what the record is made of.
+  const Json kept = common::parse_json_text(bodies[1].second, common::MAX_NETWORK_JSON_DEPTH, GraphQLParser::body_filter());
+  EXPECT_EQ(common::to_one_line_text(kept),
+            R"({"edges": [{"node": {"media": {"code": "a", "pk": "9", "user": {"username": "u", "pk": 4},)"
+            R"( "taken_at": 1699999000, "like_count": 3, "comment_count": 2, "media_repost_count": 1,)"
+            R"( "has_audio": false, "media_type": 2, "caption": {"text": "hi"}}}}]})");
 }
 
 }  // namespace
