@@ -1,5 +1,6 @@
 // Throughput of the main road's pure logic: a 20 MB GraphQL body of 5 000 media objects through
-// the JSON parse and the reel parser, set against nlohmann's plain parse of the same text, and
+// the JSON parse (whole, and filtered to what the reel parser reads) and the reel parser, set
+// against nlohmann's plain parse of the same text, and
 // 100 000 stored-reel rows through validation and classification. First, the body's whole way
 // from the DevTools protocol message to the reel records, with the memory it takes at its peak:
 // a child process plays Chrome and hands the body over a WebSocket, as Chrome does.
@@ -236,6 +237,9 @@ int main(int argc, char** argv) {
 
   const double plain = best_of(5, [&] { const auto plain_value = nlohmann::json::parse(text); });
   const double plain_ordered = best_of(5, [&] { const auto plain_value = Json::parse(text); });
+  const double bounded_whole = best_of(5, [&] {
+    const auto whole_value = pinemoth::common::parse_json_text(text, pinemoth::common::MAX_NETWORK_JSON_DEPTH);
+  });
   Json decoded;
   const double bounded_parse = best_of(5, [&] {
     decoded = pinemoth::common::parse_json_text(text, pinemoth::common::MAX_NETWORK_JSON_DEPTH,
@@ -251,6 +255,8 @@ int main(int argc, char** argv) {
   const double ours = bounded_parse + walk;
   std::printf("nlohmann::json::parse (plain)       %8.1f MB/s  (%.3f s)\n", megabytes / plain, plain);
   std::printf("ordered_json::parse (plain)         %8.1f MB/s  (%.3f s)\n", megabytes / plain_ordered, plain_ordered);
+  std::printf("bounded ordered parse (whole tree)   %8.1f MB/s  (%.3f s) = %.2f of the plain ordered parse's speed\n",
+              megabytes / bounded_whole, bounded_whole, plain_ordered / bounded_whole);
   std::printf("bounded filtered parse              %8.1f MB/s  (%.3f s) = %.2f of the plain ordered parse's speed\n",
               megabytes / bounded_parse, bounded_parse, plain_ordered / bounded_parse);
   std::printf("GraphQLParser.parse (walk)          %8.1f MB/s  (%.3f s, %zu records)\n", megabytes / walk, walk, records);

@@ -78,44 +78,129 @@ Json parse_json_text(std::string_view text) {
 
 namespace {
 
-// One strict parse whose arrays and objects may nest `max_depth` levels. nlohmann's parser keeps
-// its own stack on the heap, so any depth parses; its callback sees each container's depth as it
-// opens, which bounds the tree built here without a second pass over the text.
-Json parse_bounded(std::string_view text, std::size_t max_depth, bool throw_when_deeper, bool& cut,
-                   const JsonParseFilter& keep) {
+// One strict parse whose arrays and objects may nest `max_depth` levels, built as `keep` decides.
+// nlohmann's parser keeps its own stack on the heap, so any depth parses; its callback sees each
+// container's depth as it opens, which bounds the tree without a second pass over the text.
+Json parse_filtered(std::string_view text, std::size_t max_depth, const JsonParseFilter& keep) {
   refuse_byte_order_mark(text);
-  cut = false;
   const auto limit = static_cast<int>(std::min<std::size_t>(max_depth, INT32_MAX));
   return Json::parse(
       text.begin(), text.end(),
-      [limit, throw_when_deeper, &cut, &keep](int depth, Json::parse_event_t event, Json& parsed) {
+      [limit, &keep](int depth, Json::parse_event_t event, Json& parsed) {
         if (depth >= limit &&
             (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
-          if (throw_when_deeper) {
-            throw Json::parse_error::create(
-                101, 0, "JSON text nested more than " + std::to_string(limit) + " levels deep", nullptr);
-          }
-          cut = true;
-          return false;  // the container and everything in it are read and dropped
+          throw Json::parse_error::create(
+              101, 0, "JSON text nested more than " + std::to_string(limit) + " levels deep", nullptr);
         }
-        return !keep || keep(depth, event, parsed);
+        return keep(depth, event, parsed);
       });
+}
+
+// Builds the value of a bounded parse from nlohmann's SAX events. Unlike nlohmann's own builder it
+// moves each string out of the lexer instead of copying it: a protocol message that carries a
+// response body of many megabytes then holds it once, not twice.
+class MovingBuilder {
+ public:
+  MovingBuilder(Json& root, std::size_t max_depth, bool throw_when_deeper, bool& cut)
+      : root_(root), max_depth_(max_depth), throw_when_deeper_(throw_when_deeper), cut_(cut) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(Json::number_integer_t value) { return put(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return put(value); }
+  bool number_float(Json::number_float_t value, const std::string&) { return put(value); }
+  bool string(std::string& value) { return put(std::move(value)); }
+  bool binary(Json::binary_t& value) { return put(std::move(value)); }
+
+  bool start_object(std::size_t) { return open(Json::value_t::object); }
+  bool start_array(std::size_t) { return open(Json::value_t::array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& key) {
+    // A repeated key keeps its first place and takes the later value, as nlohmann's parse does.
+    if (skipped_ == 0) member_ = &(*open_.back())[key];
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    throw error;
+  }
+
+ private:
+  // The place of the next value: the root, the member whose key came last, or a new element.
+  Json* place() {
+    if (open_.empty()) return &root_;
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      container.get_ref<Json::array_t&>().emplace_back();
+      return &container.get_ref<Json::array_t&>().back();
+    }
+    return member_;
+  }
+
+  template <class Value>
+  bool put(Value&& value) {
+    if (skipped_ == 0) *place() = Json(std::forward<Value>(value));
+    return true;
+  }
+
+  bool open(Json::value_t type) {
+    if (skipped_ > 0 || open_.size() >= max_depth_) {
+      if (skipped_ == 0 && throw_when_deeper_) {
+        throw Json::parse_error::create(
+            101, 0, "JSON text nested more than " + std::to_string(max_depth_) + " levels deep", nullptr);
+      }
+      // The container and everything in it are read and dropped.
+      if (skipped_ == 0) cut_ = true;
+      ++skipped_;
+      return true;
+    }
+    Json* at = place();
+    *at = Json(type);
+    open_.push_back(at);
+    return true;
+  }
+
+  bool close() {
+    if (skipped_ > 0) --skipped_;
+    else open_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::size_t max_depth_;
+  bool throw_when_deeper_;
+  bool& cut_;
+  std::vector<Json*> open_;
+  Json* member_ = nullptr;
+  std::size_t skipped_ = 0;  // levels open inside a dropped container
+};
+
+Json parse_moving(std::string_view text, std::size_t max_depth, bool throw_when_deeper, bool& cut) {
+  refuse_byte_order_mark(text);
+  cut = false;
+  Json root;
+  MovingBuilder builder(root, max_depth, throw_when_deeper, cut);
+  Json::sax_parse(text.begin(), text.end(), &builder);
+  return root;
 }
 
 }  // namespace
 
 Json parse_json_text(std::string_view text, std::size_t max_depth) {
   bool cut = false;
-  return parse_bounded(text, max_depth, true, cut, nullptr);
+  return parse_moving(text, max_depth, true, cut);
 }
 
 Json parse_json_text(std::string_view text, std::size_t max_depth, const JsonParseFilter& keep) {
-  bool cut = false;
-  return parse_bounded(text, max_depth, true, cut, keep);
+  if (!keep) return parse_json_text(text, max_depth);
+  return parse_filtered(text, max_depth, keep);
 }
 
 Json parse_json_text_cut(std::string_view text, std::size_t max_depth, bool& cut) {
-  return parse_bounded(text, max_depth, false, cut, nullptr);
+  return parse_moving(text, max_depth, false, cut);
 }
 
 bool nesting_exceeds(const Json& value, std::size_t levels) {
