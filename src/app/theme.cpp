@@ -73,18 +73,20 @@ void FreeApp::_theme() {
   const tk::Options nav_settings = {"-background", "#0099ff", "-foreground", "#ffffff", "-anchor", nav_anchor,
                                     "-padding", pair(14, 12), "-borderwidth", 1, "-bordercolor", "#ffffff",
                                     "-relief", "solid", "-font", font(10, true)};
+  // Tk 8.6 looks a state up in the nearest style that maps the option at all, so a navigation style's
+  // own maps carry the locked look of "TButton" ("#9aa8ba" on "#eef4f8") ahead of their other entries.
   const auto map_nav_rest = [this](const std::string& name) {
-    style.map(name, "-foreground", {"active", "#ffffff", "!disabled", "#ffffff"});
+    style.map(name, "-foreground", {"disabled", "#9aa8ba", "active", "#ffffff", "!disabled", "#ffffff"});
     style.map(name, "-bordercolor", {"!disabled", "#ffffff"});
     style.map(name, "-relief", {"pressed", "solid", "!pressed", "solid"});
   };
   style.configure("Nav.TButton", nav_settings);
-  style.map("Nav.TButton", "-background", {"active", "#0085df", "pressed", "#0074c7"});
+  style.map("Nav.TButton", "-background", {"disabled", "#eef4f8", "active", "#0085df", "pressed", "#0074c7"});
   map_nav_rest("Nav.TButton");
   tk::Options active_settings = nav_settings;
   active_settings[1] = "#0077dd";
   style.configure("NavActive.TButton", active_settings);
-  style.map("NavActive.TButton", "-background", {"active", "#0077dd", "pressed", "#0077dd"});
+  style.map("NavActive.TButton", "-background", {"disabled", "#eef4f8", "active", "#0077dd", "pressed", "#0077dd"});
   map_nav_rest("NavActive.TButton");
 
   style.configure("Guide.TButton", {"-background", "#eaf7ff", "-foreground", "#000000", "-padding", pair(13, 10),

@@ -49,6 +49,13 @@ TEST(Theme, StateColoursOfButtonsTablesAndPickers) {
       {"NavActive.TButton", "-background", "active", "#0077dd"},
       {"NavActive.TButton", "-background", "pressed", "#0077dd"},
       {"NavActive.TButton", "-background", "", "#0077dd"},
+      // A locked navigation button, current page or not: its own map holds the disabled colours,
+      // since a map of a style hides its parent's map for the same option.
+      {"Nav.TButton", "-background", "disabled", "#eef4f8"},
+      {"Nav.TButton", "-foreground", "disabled", "#9aa8ba"},
+      {"NavActive.TButton", "-background", "disabled", "#eef4f8"},
+      {"NavActive.TButton", "-foreground", "disabled", "#9aa8ba"},
+      {"Nav.TButton", "-bordercolor", "disabled", "#ffffff"},
       {"Treeview", "-background", "selected", "#d5efff"},
       {"Treeview", "-foreground", "selected", "#103b78"},
       {"TCombobox", "-fieldbackground", "readonly", "#ffffff"},
