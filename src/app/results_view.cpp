@@ -265,7 +265,7 @@ void FreeResultsView::_export(const std::string& extension, const std::string& t
   const std::string chosen =
       interp().eval({"tk_getSaveFile", "-defaultextension", extension, "-filetypes",
                      tk::Value{tk::Value{i18n::translate(type_label, _language()), pattern}}, "-title",
-                     i18n::translate(title, _language())});
+                     i18n::translate(title, _language(), i18n::ApplyBidi::no)});
   if (chosen.empty()) return;
   try {
     writer(_display_rows, chosen);

@@ -64,7 +64,8 @@ void FreeApp::show_settings() {
 
 void FreeApp::_browse_chrome() {
   const std::string chosen =
-      interp().eval({"tk_getOpenFile", "-title", tr("Select Chrome executable"), "-filetypes",
+      interp().eval({"tk_getOpenFile", "-title",
+                     i18n::translate("Select Chrome executable", lang, i18n::ApplyBidi::no), "-filetypes",
                      tk::Value({tk::Value({tr("Executable"), platform::executable_file_pattern()}),
                                                 tk::Value({tr("All files"), platform::any_file_pattern()})})});
   if (!chosen.empty()) chrome_var.set(chosen);

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "i18n/translate.hpp"
 #include "tk/interp.hpp"
 #include "window_fixture.hpp"
 #include "platform/interface_font.hpp"
@@ -97,14 +98,28 @@ TEST(LocalizedDialog, FontComesFromTheParentElseSegoeUi) {
   }
 }
 
-TEST(LocalizedDialog, MessageIsShownAsPassedAndTheTitleIsPrepared) {
+TEST(LocalizedDialog, MessageIsShownAsPassed) {
   tk::Interp tk;
   const tk::Widget root = tk::Widget::root(tk);
   const auto seen = act_on_next_dialog(tk, nullptr);
   show_localized_warning(root, "Plain English", "fa", "خطا");
   EXPECT_EQ(seen->message, "Plain English");
-  EXPECT_FALSE(seen->title.empty());
-  EXPECT_NE(seen->title, "خطا");  // shaped and reordered for display
+}
+
+// The window manager draws the title bar and orders and shapes its text itself: the title goes to
+// it in reading order, as the catalog holds it, where a prepared text would be reversed twice.
+TEST(LocalizedDialog, TitleGoesToTheWindowManagerInReadingOrder) {
+  tk::Interp tk;
+  const tk::Widget root = tk::Widget::root(tk);
+  const struct {
+    const char* language;
+    const char* title;
+  } cases[] = {{"fa", "خطا"}, {"ar", "خطا"}, {"ar", "هشدار"}, {"fa", "خروج"}, {"hi", "هشدار"}};
+  for (const auto& c : cases) {
+    const auto seen = act_on_next_dialog(tk, nullptr);
+    show_localized_warning(root, "text", c.language, c.title);
+    EXPECT_EQ(seen->title, i18n::translate(c.title, c.language, i18n::ApplyBidi::no)) << c.language << " " << c.title;
+  }
 }
 
 TEST(LocalizedDialog, WidthStaysWithinItsLimits) {
