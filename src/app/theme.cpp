@@ -20,6 +20,30 @@ constexpr std::pair<const char*, const char*> rtl_options[] = {
     {"*TButton.anchor", "e"},      {"*TCheckbutton.anchor", "e"},
 };
 
+// What Tk's themed widgets put into the option database when they load, at widget-default
+// priority: the look of a combobox's drop-down list and the pointer shapes of entries and size grips.
+void add_themed_widget_defaults(tk::Interp& tcl) {
+  const std::string windowing = tcl.eval({"tk", "windowingsystem"});
+  const auto add = [&tcl](const char* pattern, const tk::Value& value) {
+    tcl.call({"option", "add", pattern, value, "widgetDefault"});
+  };
+  add("*TCombobox*Listbox.font", "TkTextFont");
+  add("*TCombobox*Listbox.relief", "flat");
+  add("*TCombobox*Listbox.highlightThickness", 0);
+  if (windowing == "x11") add("*TCombobox*Listbox.background", "white");
+  if (windowing == "aqua") add("*TCombobox*Listbox.borderWidth", 0);
+  add("*TEntry.cursor", tcl.call({"ttk::cursor", "text"}));
+  if (windowing != "aqua") add("*TSizegrip.cursor", tcl.call({"ttk::cursor", "seresize"}));
+}
+
+// Tk cannot withdraw single entries, so the database is cleared (Tk then reads the user's own
+// resources again) and the themed widgets' defaults are put back: the window's widgets come up as
+// after a start in a left-to-right language. The program adds no other entries.
+void withdraw_rtl_options(tk::Interp& tcl) {
+  tcl.call({"option", "clear"});
+  add_themed_widget_defaults(tcl);
+}
+
 }  // namespace
 
 void FreeApp::_theme() {
@@ -43,6 +67,8 @@ void FreeApp::_theme() {
 
   if (right_to_left) {
     for (const auto& [pattern, value] : rtl_options) interp().call({"option", "add", pattern, value});
+  } else {
+    withdraw_rtl_options(interp());
   }
 
   style.configure("Muted.TLabel", {"-background", "#ffffff", "-foreground", "#61778e", "-font", font(10)});

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "app/free_app.hpp"
+#include "app/results_view.hpp"
+#include "app/shell_rules.hpp"
+#include "i18n/language_file.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
 
 namespace pinemoth::app {
 namespace {
 
+using test::find_widgets;
 using test::folders_in;
 
 TEST(Theme, AnchorsAndOptionEntriesFollowTheDirection) {
@@ -30,6 +34,39 @@ TEST(Theme, AnchorsAndOptionEntriesFollowTheDirection) {
     // Option entries reach widgets made afterwards.
     const tk::Widget entry = app.create("ttk::entry");
     EXPECT_EQ(entry.cget("-justify"), c.options ? "right" : "left");
+  }
+}
+
+// Back from Persian or Arabic, the window is what a start in the new language gives: the
+// right-to-left option entries are gone, and the defaults of Tk's own themed widgets stay.
+TEST(Theme, SwitchingBackToLeftToRightWithdrawsTheOptionEntries) {
+  for (const char* from : {"fa", "ar"}) {
+    SCOPED_TRACE(from);
+    pinemoth::test::TempDir temp;
+    const AppFolders folders = folders_in(temp.path());
+    std::filesystem::create_directories(folders.config);
+    i18n::save_language(folders.config / "ui_settings.json", from);
+    FreeApp app(folders);
+    app.lang_var.set(language_picker_text("en"));
+    app._change_lang();
+    ASSERT_EQ(app.lang, "en");
+
+    const tk::Widget picker = find_widgets(app, "TCombobox").at(0);
+    EXPECT_EQ(picker.cget("-justify"), "left");
+    EXPECT_EQ(app.create("ttk::entry").cget("-justify"), "left");
+    EXPECT_EQ(app.create("entry").cget("-justify"), "left");
+    EXPECT_EQ(app.create("label").cget("-anchor"), "center");
+    EXPECT_EQ(app.create("label").cget("-justify"), "center");
+    app.show_results();
+    EXPECT_EQ(app.results->search_entry.cget("-justify"), "left");
+    app.show_pro();
+    for (const tk::Widget& link : find_widgets(app.content, "Label")) EXPECT_EQ(link.cget("-anchor"), "center");
+
+    // Tk's themed widgets add entries of their own when they load; those stay.
+    EXPECT_EQ(app.create("ttk::entry").cget("-cursor"), app.interp().eval({"ttk::cursor", "text"}));
+    const std::string list = app.interp().eval({"ttk::combobox::PopdownWindow", picker.path()}) + ".f.l";
+    EXPECT_EQ(tk::Widget(app.interp(), list).cget("-font"), "TkTextFont");
+    EXPECT_EQ(tk::Widget(app.interp(), list).cget("-relief"), "flat");
   }
 }
 
