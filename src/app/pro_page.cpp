@@ -1,3 +1,6 @@
+#include "app/pro_page.hpp"
+
+#include "app/external_link.hpp"
 #include "app/free_app.hpp"
 #include "app/pro_page_content.hpp"
 #include "app/wrapped_text.hpp"
@@ -25,14 +28,18 @@ std::string pro_value_text(const char* pro_key, const std::string& lang) {
   return i18n::display_text("✓  " + i18n::translate(pro_key, lang, i18n::ApplyBidi::no), lang);
 }
 
-void FreeApp::show_pro() {
-  _clear();
-  const tk::Widget page = _scrollable_page(14);
-  const bool right_to_left = rtl();
+void ProPage::show() {
+  FreeApp& app = window_;
+  app.shell().clear();
+  const tk::Widget page = app.shell().scrollable_page(14);
+  const std::string& ui_font = app.ui_font;
+  const std::string& lang = app.lang;
+  const auto tr = [&app](const std::string& key) { return app.tr(key); };
+  const bool right_to_left = app.rtl();
   const std::string anchor = right_to_left ? "e" : "w";
   const std::string justify = right_to_left ? "right" : "left";
 
-  _page_heading(page, "معرفی نسخه حرفه\u200Cای");
+  app.shell().page_heading(page, "معرفی نسخه حرفه\u200Cای");
 
   const tk::Widget banner = page.create("ttk::frame", {"-style", "ProHero.TFrame", "-padding", 20});
   banner.pack({"-fill", "x", "-pady", tk::Value({4, 12})});
@@ -60,8 +67,8 @@ void FreeApp::show_pro() {
                               "-font", tk::Value({ui_font, 10, "underline"}), "-cursor", "hand2", "-padx", 5});
     link.pack({"-side", "left"});
     const std::string address = contact.address;
-    link.bind("<Button-1>", [this, address](const tk::Event&) {
-      _open_external_link(address);
+    link.bind("<Button-1>", [&app, address](const tk::Event&) {
+      open_external_link(app, address);
       return tk::Propagation::proceed;
     });
     link.bind("<Enter>", [link](const tk::Event&) {
@@ -78,7 +85,7 @@ void FreeApp::show_pro() {
       page.create("ttk::labelframe", {"-text", tr("مقایسه امکانات و قابلیت\u200Cهای نسخه\u200Cها"), "-padding", 12});
   compare.pack({"-fill", "x", "-pady", tk::Value({0, 12})});
   for (int column = 0; column < 3; ++column)
-    interp().call({"grid", "columnconfigure", compare.path(), column, "-weight", 3, "-uniform", "compare"});
+    app.interp().call({"grid", "columnconfigure", compare.path(), column, "-weight", 3, "-uniform", "compare"});
 
   for (int column = 0; column < 3; ++column) {
     compare
@@ -121,7 +128,7 @@ void FreeApp::show_pro() {
       .pack({"-anchor", anchor, "-pady", tk::Value({0, 8})});
   closing
       .create("ttk::button", {"-text", tr("ارتقا به نسخه حرفه\u200Cای  ↗"), "-style", "Primary.TButton", "-command",
-                              tk::callback([this] { _open_external_link(PRO_WEBSITE_ADDRESS); })})
+                              tk::callback([&app] { open_external_link(app, PRO_WEBSITE_ADDRESS); })})
       .pack({"-anchor", anchor});
 }
 

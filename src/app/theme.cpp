@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "app/theme.hpp"
+
 #include "app/free_app.hpp"
 
 namespace pinemoth::app {
@@ -46,15 +48,17 @@ void withdraw_rtl_options(tk::Interp& tcl) {
 
 }  // namespace
 
-void FreeApp::_theme() {
-  const bool right_to_left = rtl();
+void apply_theme(FreeApp& window) {
+  tk::Style& style = window.style;
+  const std::string& ui_font = window.ui_font;
+  const bool right_to_left = window.rtl();
   const tk::Value base_font = font_of(ui_font, 10);
   const std::string label_anchor = right_to_left ? "e" : "w";
   const std::string button_anchor = right_to_left ? "e" : "center";
   const std::string nav_anchor = right_to_left ? "e" : "w";
-  const auto font = [this](int size, bool bold = false) { return font_of(ui_font, size, bold); };
+  const auto font = [&ui_font](int size, bool bold = false) { return font_of(ui_font, size, bold); };
 
-  configure({"-bg", "#ffffff"});
+  window.configure({"-bg", "#ffffff"});
   style.configure(".", {"-font", base_font, "-background", "#ffffff", "-foreground", "#17324d"});
 
   style.configure("App.TFrame", {"-background", "#ffffff"});
@@ -66,9 +70,9 @@ void FreeApp::_theme() {
                   {"-background", "#ffffff", "-foreground", "#17324d", "-font", font(10), "-anchor", label_anchor});
 
   if (right_to_left) {
-    for (const auto& [pattern, value] : rtl_options) interp().call({"option", "add", pattern, value});
+    for (const auto& [pattern, value] : rtl_options) window.interp().call({"option", "add", pattern, value});
   } else {
-    withdraw_rtl_options(interp());
+    withdraw_rtl_options(window.interp());
   }
 
   style.configure("Muted.TLabel", {"-background", "#ffffff", "-foreground", "#61778e", "-font", font(10)});
@@ -101,7 +105,7 @@ void FreeApp::_theme() {
                                     "-relief", "solid", "-font", font(10, true)};
   // Tk 8.6 looks a state up in the nearest style that maps the option at all, so a navigation style's
   // own maps carry the locked look of "TButton" ("#9aa8ba" on "#eef4f8") ahead of their other entries.
-  const auto map_nav_rest = [this](const std::string& name) {
+  const auto map_nav_rest = [&style](const std::string& name) {
     style.map(name, "-foreground", {"disabled", "#9aa8ba", "active", "#ffffff", "!disabled", "#ffffff"});
     style.map(name, "-bordercolor", {"!disabled", "#ffffff"});
     style.map(name, "-relief", {"pressed", "solid", "!pressed", "solid"});

@@ -57,9 +57,15 @@ namespace basic_classifier {
 
 std::int64_t _number(const Json& value) {
   if (!common::is_truthy(value)) return 0;
-  const auto decimal = common::to_decimal_number(value);
-  if (!decimal) return 0;
-  const auto whole = common::truncate_toward_zero(*decimal);
+  // Integers and whole-number texts are read exactly: a detour through a double loses counts
+  // beyond 2^53, which the exact ranking would then see as equal.
+  std::optional<std::int64_t> whole;
+  if (value.is_number_integer() || value.is_string()) whole = common::to_whole_number(value);
+  if (!whole) {
+    const auto decimal = common::to_decimal_number(value);
+    if (!decimal) return 0;
+    whole = common::truncate_toward_zero(*decimal);
+  }
   return whole && *whole > 0 ? *whole : 0;
 }
 

@@ -43,7 +43,7 @@ TEST(MainWindow, PersianStartUsesThePrivateFontAndTheFixedTitle) {
   EXPECT_EQ(app.lang, "fa");
   EXPECT_EQ(app.interp().eval({"wm", "title", "."}), "\u200Fهوشمندسازی پاینموت");
   // The font ships beside the program when the build found its package.
-  if (std::filesystem::exists(ROOT / "assets" / "Vazir-Medium-FD.ttf")) {
+  if (std::filesystem::exists(ROOT() / "assets" / "Vazir-Medium-FD.ttf")) {
     EXPECT_EQ(app.ui_font, "Vazir FD");
     EXPECT_EQ(app.interp().eval({"font", "configure", "TkDefaultFont", "-family"}), "Vazir FD");
     EXPECT_EQ(app.interp().eval({"font", "actual", app.interp().call({"list", "Vazir FD", 10}), "-family"}),
@@ -68,8 +68,7 @@ TEST(MainWindow, PersianWithoutTheFontFileKeepsTheDefaultFamily) {
   i18n::save_language(folders.config / "ui_settings.json", "fa");
   FreeApp app(folders);
   EXPECT_EQ(app.ui_font, platform::interface_font_family("Segoe UI"));
-  EXPECT_FALSE(app._icon.valid());
-  EXPECT_FALSE(app._brand.valid());
+  EXPECT_TRUE(test::photo_images(app.interp()).empty());  // neither the icon nor the mark
 }
 
 TEST(MainWindow, SavedChromePathIsInTheVariableFromTheStart) {
@@ -84,7 +83,7 @@ TEST(MainWindow, SavedChromePathIsInTheVariableFromTheStart) {
 TEST(MainWindow, ClosingWhileIdleAsksNothing) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
-  app._close();
+  test::request_close(app);
   EXPECT_TRUE(app.destroyed());
 }
 
@@ -100,7 +99,7 @@ TEST(MainWindow, ClosingDuringARunAsksAndOnlyAConfirmationStops) {
     FreeApp app(folders_in(temp.path()));
     app.running = true;
     const auto answer = test::answer_next_dialog(app.interp(), c.button);
-    app._close();
+    test::request_close(app);
     EXPECT_TRUE(answer->seen);
     EXPECT_EQ(answer->title, "خروج");
     EXPECT_EQ(answer->message, "Pipeline is active. Request stop and close?");
@@ -153,9 +152,9 @@ TEST(MainWindow, BrokenImagesAreLeftOutAndBrokenSettingsStopTheConstruction) {
   pinemoth::test::write_file(program.path() / "assets" / "Pinemoth_Mark.png", "not a picture either");
   {
     FreeApp app(folders_in(temp.path(), program.path()));
-    EXPECT_FALSE(app._icon.valid());
-    EXPECT_FALSE(app._brand.valid());
-    EXPECT_EQ(app._nav_buttons.size(), 6u);  // the shell is complete otherwise
+    EXPECT_TRUE(test::photo_images(app.interp()).empty());  // neither the icon nor the mark
+    EXPECT_FALSE(app.shell().brand().valid());
+    EXPECT_EQ(app.shell().navigation_buttons().size(), 6u);  // the shell is complete otherwise
   }
   const AppFolders folders = folders_in(temp.path(), program.path());
   pinemoth::test::write_file(folders.config / "free_browser.json", "{not json");

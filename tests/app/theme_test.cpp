@@ -4,6 +4,7 @@
 #include "app/results_view.hpp"
 #include "app/shell_rules.hpp"
 #include "i18n/language_file.hpp"
+#include "app/theme.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
 
@@ -25,7 +26,7 @@ TEST(Theme, AnchorsAndOptionEntriesFollowTheDirection) {
     pinemoth::test::TempDir temp;
     FreeApp app(folders_in(temp.path()));
     app.lang = c.lang;
-    app._theme();
+    apply_theme(app);
     EXPECT_EQ(app.style.lookup("TLabel", "-anchor"), c.label);
     EXPECT_EQ(app.style.lookup("TCheckbutton", "-anchor"), c.label);
     EXPECT_EQ(app.style.lookup("TButton", "-anchor"), c.button);
@@ -48,10 +49,10 @@ TEST(Theme, SwitchingBackToLeftToRightWithdrawsTheOptionEntries) {
     i18n::save_language(folders.config / "ui_settings.json", from);
     FreeApp app(folders);
     app.lang_var.set(language_picker_text("en"));
-    app._change_lang();
+    app.shell().change_language();
     ASSERT_EQ(app.lang, "en");
 
-    const tk::Widget picker = find_widgets(app, "TCombobox").at(0);
+    const tk::Widget picker = app.shell().language_picker();
     EXPECT_EQ(picker.cget("-justify"), "left");
     EXPECT_EQ(app.create("ttk::entry").cget("-justify"), "left");
     EXPECT_EQ(app.create("entry").cget("-justify"), "left");
@@ -113,7 +114,7 @@ TEST(Theme, ASecondPassChangesNothing) {
     return all;
   };
   const std::string first = snapshot();
-  app._theme();
+  apply_theme(app);
   EXPECT_EQ(snapshot(), first);
 }
 
