@@ -54,11 +54,24 @@ std::string score_text(const Json& score) {
   return common::decimal_text(std::strtod(rounded, nullptr));
 }
 
+std::string table_cell_text(const std::string& stored) {
+  // Persian and Arabic are prepared alike: a text in Arabic script gets a right-to-left paragraph,
+  // any other text comes back as it is.
+  try {
+    return i18n::display_text(stored, "fa");
+  } catch (const i18n::RTLProcessingError&) {
+    return stored;
+  }
+}
+
 std::vector<std::string> result_table_values(const Json& row) {
-  return {stored_text(row, "free_rank"),    score_text(common::value_or_null(row, "free_score")),
-          stored_text(row, "username"),     count_text(row, "likes"),
-          count_text(row, "comments"),      count_text(row, "reposts"),
-          stored_text(row, "taken_at"),     stored_text(row, "shortcode")};
+  std::vector<std::string> values = {
+      stored_text(row, "free_rank"), score_text(common::value_or_null(row, "free_score")),
+      stored_text(row, "username"),  count_text(row, "likes"),
+      count_text(row, "comments"),   count_text(row, "reposts"),
+      stored_text(row, "taken_at"),  stored_text(row, "shortcode")};
+  for (std::string& value : values) value = table_cell_text(value);
+  return values;
 }
 
 FreeResultsView::FreeResultsView(const tk::Widget& master, std::shared_ptr<free_core::FreeDatabase> database_,
