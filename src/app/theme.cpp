@@ -56,6 +56,9 @@ void apply_theme(FreeApp& window) {
   const std::string label_anchor = right_to_left ? "e" : "w";
   const std::string button_anchor = right_to_left ? "e" : "center";
   const std::string nav_anchor = right_to_left ? "e" : "w";
+  // The lines of a button text that had to be broken line up as the text does.
+  const std::string button_justify = right_to_left ? "right" : "center";
+  const std::string nav_justify = right_to_left ? "right" : "left";
   const auto font = [&ui_font](int size, bool bold = false) { return font_of(ui_font, size, bold); };
 
   window.configure({"-bg", "#ffffff"});
@@ -88,21 +91,21 @@ void apply_theme(FreeApp& window) {
 
   style.configure("TButton", {"-background", "#ffffff", "-foreground", "#000000", "-bordercolor", "#0099ff",
                               "-padding", pair(14, 9), "-focusthickness", 0, "-relief", "raised", "-borderwidth", 1,
-                              "-font", font(10), "-anchor", button_anchor});
+                              "-font", font(10), "-anchor", button_anchor, "-justify", button_justify});
   style.map("TButton", "-background", {"active", "#e4f4ff", "disabled", "#eef4f8"});
   style.map("TButton", "-foreground", {"disabled", "#9aa8ba", "active", "#000000", "!disabled", "#000000"});
   style.map("TButton", "-relief", {"pressed", "sunken", "!pressed", "raised"});
 
   style.configure("Primary.TButton", {"-background", "#0099ff", "-foreground", "#000000", "-bordercolor", "#0099ff",
                                       "-padding", pair(16, 10), "-font", font(10, true), "-relief", "raised",
-                                      "-borderwidth", 1, "-anchor", button_anchor});
+                                      "-borderwidth", 1, "-anchor", button_anchor, "-justify", button_justify});
   style.map("Primary.TButton", "-background", {"active", "#0085df", "disabled", "#b7dff8"});
   style.map("Primary.TButton", "-foreground", {"disabled", "#777777", "active", "#000000", "!disabled", "#000000"});
   style.map("Primary.TButton", "-relief", {"pressed", "sunken", "!pressed", "raised"});
 
   const tk::Options nav_settings = {"-background", "#0099ff", "-foreground", "#ffffff", "-anchor", nav_anchor,
                                     "-padding", pair(14, 12), "-borderwidth", 1, "-bordercolor", "#ffffff",
-                                    "-relief", "solid", "-font", font(10, true)};
+                                    "-relief", "solid", "-font", font(10, true), "-justify", nav_justify};
   // Tk 8.6 looks a state up in the nearest style that maps the option at all, so a navigation style's
   // own maps carry the locked look of "TButton" ("#9aa8ba" on "#eef4f8") ahead of their other entries.
   const auto map_nav_rest = [&style](const std::string& name) {

@@ -32,6 +32,9 @@ TEST(Theme, AnchorsAndOptionEntriesFollowTheDirection) {
     EXPECT_EQ(app.style.lookup("TButton", "-anchor"), c.button);
     EXPECT_EQ(app.style.lookup("Primary.TButton", "-anchor"), c.button);
     EXPECT_EQ(app.style.lookup("Nav.TButton", "-anchor"), c.nav);
+    // Lines of a broken button text follow the anchor.
+    EXPECT_EQ(app.style.lookup("TButton", "-justify"), c.options ? "right" : "center");
+    EXPECT_EQ(app.style.lookup("NavActive.TButton", "-justify"), c.options ? "right" : "left");
     // Option entries reach widgets made afterwards.
     const tk::Widget entry = app.create("ttk::entry");
     EXPECT_EQ(entry.cget("-justify"), c.options ? "right" : "left");
