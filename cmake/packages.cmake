@@ -94,12 +94,18 @@ endfunction()
 
 # pinemoth_test_suite(<name> [DEPS <targets>...])
 # One test program per package, <name>_tests, made of the *_test.cpp files of tests/<name>/;
-# every test case becomes a CTest test of its own.
+# every test case becomes a CTest test of its own. Files ending in _windows_test.cpp or
+# _linux_test.cpp are taken only on their own platform.
 # DEPS names exactly the packages that the suite's includes use (test_support comes with every
 # suite); a suite includes no package above its own.
 function(pinemoth_test_suite name)
   cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_linux_test\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_windows_test\\.cpp$")
+  endif()
   if(NOT sources)
     return()
   endif()
@@ -109,5 +115,5 @@ function(pinemoth_test_suite name)
   gtest_discover_tests(${name}_tests
     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600)
+    PROPERTIES TIMEOUT 600 ${PINEMOTH_TEST_PROPERTIES})
 endfunction()

@@ -131,7 +131,7 @@ Json read_json_file(const std::filesystem::path& path) {
     throw JsonFileError("Cannot read JSON file " + path.string());
   }
   try {
-    return parse_json_text(content.str());
+    return parse_json_text(content.str(), MAX_FILE_JSON_DEPTH);
   } catch (const Json::exception& e) {
     throw JsonFileError("Malformed JSON file " + path.string() + ": " + e.what());
   }
