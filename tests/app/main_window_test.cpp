@@ -53,10 +53,7 @@ TEST(MainWindow, PersianStartUsesThePrivateFontAndTheFixedTitle) {
 
 TEST(MainWindow, ArabicTitleGoesToTheWindowManagerInReadingOrder) {
   pinemoth::test::TempDir temp;
-  const AppFolders folders = folders_in(temp.path());
-  std::filesystem::create_directories(folders.config);
-  i18n::save_language(folders.config / "ui_settings.json", "ar");
-  FreeApp app(folders);
+  FreeApp app(test::folders_for_language(temp.path(), "ar"));
   EXPECT_EQ(app.interp().eval({"wm", "title", "."}),
             i18n::translate("Pinemoth | هوشمندسازی انتخاب ریلز", "ar", i18n::ApplyBidi::no));
 }

@@ -22,13 +22,6 @@ using test::answer_next_dialog;
 using test::find_widgets;
 using test::folders_in;
 
-AppFolders folders_for_language(const support::TempDir& temp, const std::string& language) {
-  const AppFolders folders = folders_in(temp.path());
-  std::filesystem::create_directories(folders.config);
-  i18n::save_language(folders.config / "ui_settings.json", language);
-  return folders;
-}
-
 bool inside(const tk::Widget& widget, const tk::Widget& ancestor) {
   const std::string& path = widget.path();
   return path.rfind(ancestor.path() + ".", 0) == 0;
@@ -57,7 +50,7 @@ TEST(ResultsPage, BuildsAFreshScreenInTheContentAreaEachTime) {
 
 TEST(ResultsPage, PersianMirrorsTheBarsButNotTheTable) {
   support::TempDir temp;
-  FreeApp app(folders_for_language(temp, "fa"));
+  FreeApp app(test::folders_for_language(temp.path(), "fa"));
   app.show_results();
   FreeResultsView& screen = *app.results;
   EXPECT_EQ(screen.title_label.cget("-anchor"), "e");

@@ -10,7 +10,6 @@
 
 #include "app/free_app.hpp"
 #include "app/shell_rules.hpp"
-#include "i18n/language_file.hpp"
 #include "i18n/languages.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
@@ -19,7 +18,6 @@ namespace pinemoth::app {
 namespace {
 
 using test::find_widgets;
-using test::folders_in;
 
 // The room for text inside a themed button: its width less its style's border and padding.
 long long text_room(const tk::Widget& button) {
@@ -47,10 +45,7 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
   for (const std::string_view code : i18n::LANGUAGES) {
     const std::string lang(code);
     pinemoth::test::TempDir temp;
-    const AppFolders folders = folders_in(temp.path());
-    std::filesystem::create_directories(folders.config);
-    i18n::save_language(folders.config / "ui_settings.json", lang);
-    FreeApp app(folders);
+    FreeApp app(test::folders_for_language(temp.path(), lang));
     ASSERT_EQ(app.lang, lang);
     const std::pair<const char*, std::function<void()>> pages[] = {
         {"dashboard", [&] { app.show_dashboard(); }}, {"accounts", [&] { app.show_accounts(); }},

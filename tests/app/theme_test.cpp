@@ -3,7 +3,6 @@
 #include "app/free_app.hpp"
 #include "app/results_view.hpp"
 #include "app/shell_rules.hpp"
-#include "i18n/language_file.hpp"
 #include "app/theme.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
@@ -47,10 +46,7 @@ TEST(Theme, SwitchingBackToLeftToRightWithdrawsTheOptionEntries) {
   for (const char* from : {"fa", "ar"}) {
     SCOPED_TRACE(from);
     pinemoth::test::TempDir temp;
-    const AppFolders folders = folders_in(temp.path());
-    std::filesystem::create_directories(folders.config);
-    i18n::save_language(folders.config / "ui_settings.json", from);
-    FreeApp app(folders);
+    FreeApp app(test::folders_for_language(temp.path(), from));
     app.lang_var.set(language_picker_text("en"));
     app.shell().change_language();
     ASSERT_EQ(app.lang, "en");
