@@ -26,6 +26,8 @@ if [ "$purpose" != "run" ]; then
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # the real browser and display that the tests drive
     chromium xvfb xauth
+    # real pointer input for the window tests
+    xdotool
   )
 fi
 

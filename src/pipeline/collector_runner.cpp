@@ -6,6 +6,7 @@
 #include "common/lenient.hpp"
 #include "common/cancellation.hpp"
 #include "free_core/free_database.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace pinemoth::pipeline {
 namespace {
@@ -75,7 +76,7 @@ FreeCollectorRunner::FreeCollectorRunner(FreeDatabase& database,
 Json FreeCollectorRunner::_normalize_browser(const Json& browser_cfg, const std::filesystem::path& base_dir) {
   Json browser = browser_cfg.is_object() ? browser_cfg : Json::object();
   Json folder = common::first_non_empty(browser, {"profile_path", "profile"});
-  std::filesystem::path profile = common::is_truthy(folder) ? common::text_form(folder) : "Chrome_Free";
+  std::filesystem::path profile = platform::utf8_path(common::is_truthy(folder) ? common::text_form(folder) : "Chrome_Free");
   if (!profile.is_absolute()) profile = base_dir / profile;
   browser["profile_path"] = resolved(profile).string();
   if (!browser.contains("name")) browser["name"] = "Pinemoth Free Chrome";
