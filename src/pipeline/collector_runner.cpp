@@ -125,7 +125,14 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
       if (progress_callback) progress_callback("Collecting account: " + account_label(account));
 
       auto collector = made(collector_cls(account, *session, *config_manager), "account collector");
-      Json reels = collector->collect();
+      Json reels;
+      try {
+        reels = collector->collect();
+      } catch (const collection::CollectionLostError& lost) {
+        // Chrome went away: what was read before is kept, and the run still fails.
+        count += db.save_reels(lost.records());
+        throw;
+      }
       if (reels.is_null()) reels = Json::array();
       count += db.save_reels(reels);
 
