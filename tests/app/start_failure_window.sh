@@ -3,6 +3,11 @@
 # "too-deep": valid JSON nested far too deep): it names the file on standard error and in a window
 # of its own, and ends with status 1 once the user has closed that window. Needs a display and
 # xdotool.
+# Other tests open windows of the same title on the shared display, and this one finds its window
+# by title: it takes a display of its own.
+if [ -z "${PINEMOTH_OWN_DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  PINEMOTH_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+fi
 program=$1
 kind=$2
 folder=$(mktemp -d)
