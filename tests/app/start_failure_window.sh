@@ -19,7 +19,7 @@ esac
 
 LOCALAPPDATA="$folder" "$program" 2> "$folder/errors" &
 pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pinemoth Free$' | head -n 1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Pinemoth Free$' | head -n 1)
 if [ -z "$window" ]; then
   kill "$pid" 2>/dev/null
   wait "$pid"
