@@ -115,5 +115,5 @@ function(pinemoth_test_suite name)
   gtest_discover_tests(${name}_tests
     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600 ${PINEMOTH_TEST_PROPERTIES})
+    PROPERTIES TIMEOUT 600)
 endfunction()

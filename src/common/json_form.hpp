@@ -33,6 +33,11 @@ Json parse_json_text(std::string_view text);
 // hostile body from the network is refused here, before it is built. Throws nlohmann's parse_error.
 Json parse_json_text(std::string_view text, std::size_t max_depth);
 
+// Strict JSON text, as above, except that arrays and objects deeper than `max_depth` levels are
+// left out of the value instead of failing the parse; `cut` tells whether any was. For a peer's
+// message whose shallow part (which request it answers) still matters when the rest is refused.
+Json parse_json_text_cut(std::string_view text, std::size_t max_depth, bool& cut);
+
 // How deep a JSON body from the network may nest before it is refused unread. Instagram's GraphQL
 // bodies nest a few dozen levels; the GraphQL parser sets a tighter limit of its own on its walk.
 inline constexpr std::size_t MAX_NETWORK_JSON_DEPTH = 10000;

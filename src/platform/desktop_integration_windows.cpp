@@ -26,6 +26,9 @@ void set_app_identity(const std::string& identity) {
   }
 }
 
+// Private fonts go with the process; nothing is left to free.
+void release_fonts_at_exit() {}
+
 // Tk on Windows takes an ".ico" file for "wm iconbitmap -default".
 bool takes_ico_icons() { return true; }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/desktop_integration.hpp"
+
 namespace pinemoth::tk {
 namespace {
 
@@ -181,9 +183,10 @@ std::vector<Value> Value::items() const {
 Interp::Interp() {
   // Tcl and Tk keep process-wide state past the last interpreter (the display connection, Tk's font
   // cache); Tcl_Finalize frees it at exit. Registered here, it runs after every interpreter made
-  // before exit is gone, static ones included.
+  // before exit is gone, static ones included, and before the font library is released.
   static const bool tcl_ready = [] {
     Tcl_FindExecutable(nullptr);
+    platform::release_fonts_at_exit();
     std::atexit(Tcl_Finalize);
     return true;
   }();

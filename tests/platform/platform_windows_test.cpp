@@ -10,6 +10,7 @@
 
 #include "platform/desktop_integration.hpp"
 #include "platform/user_dirs.hpp"
+#include "platform/utf8_path.hpp"
 #include "platform/wide_text.hpp"
 #include "support/temp_dir.hpp"
 #include "wine_host.hpp"
@@ -41,6 +42,26 @@ TEST(WideText, RefusesBrokenUtf8AndReplacesALoneSurrogate) {
     EXPECT_THROW(to_wide(broken), std::invalid_argument) << broken.size();
   }
   EXPECT_EQ(to_utf8(std::wstring(L"a\xd800z")), "a\xef\xbf\xbdz");
+}
+
+TEST(Utf8Path, NamesTheFileThatTheTextNames) {
+  struct Case {
+    std::string utf8;
+    std::wstring wide;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\plain\\x.csv", L"C:\\plain\\x.csv"},
+      {"C:\\Users\\\xd8\xa2\xd9\x86\xd8\xa7\\AppData", L"C:\\Users\\\x0622\x0646\x0627\\AppData"},
+      {"D:\\\xe6\x97\xa5\xe6\x9c\xac.json", L"D:\\\x65e5\x672c.json"},
+  };
+  for (const auto& [utf8, wide] : cases) {
+    EXPECT_EQ(utf8_path(utf8).wstring(), wide) << utf8;
+    EXPECT_EQ(utf8_path(utf8).string(), utf8) << utf8;  // and back, as Tk and the settings want it
+  }
+  test::TempDir dir;
+  const std::string name = (dir / "").string() + "\xd8\xa2.txt";
+  test::write_file(utf8_path(name), "x");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / L"\x0622.txt"));
 }
 
 // Sets or clears environment variables for the length of a test, then puts them back.
