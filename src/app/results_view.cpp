@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/external_link.hpp"
 #include "app/free_app.hpp"
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
@@ -257,7 +256,7 @@ void FreeResultsView::_open_selected() {
   for (const Json& row : _display_rows) {
     if (stored_text(row, "shortcode") != chosen) continue;
     const std::string url = stored_text(row, "url");
-    if (is_web_address(url)) {
+    if (platform::is_web_address(url)) {
       platform::open_in_default_browser(url);
       return;
     }

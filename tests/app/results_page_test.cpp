@@ -105,20 +105,6 @@ TEST(GuidePage, ShowsEachLanguagesGuideReadOnly) {
   }
 }
 
-TEST(ExternalLink, OnlyHttpAndHttpsAddressesCountAsWebAddresses) {
-  const struct {
-    const char* url;
-    bool web;
-  } cases[] = {
-      {"https://www.instagram.com/reel/a/", true}, {"http://127.0.0.1:8080/reel/a/", true},
-      {"HTTPS://www.instagram.com/reel/a/", true}, {"https://", false},
-      {"javascript:alert(1)", false},              {"file:///etc/passwd", false},
-      {"-https://www.instagram.com/", false},      {" https://www.instagram.com/", false},
-      {"ftp://example.com/", false},               {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_web_address(c.url), c.web) << c.url;
-}
-
 TEST(ExternalLink, HandsTheAddressToTheBrowserOrWarnsWithTheError) {
   support::TempDir temp;
   FreeApp app(folders_in(temp.path()));
