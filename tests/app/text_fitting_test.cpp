@@ -75,6 +75,11 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
             << " px";
       }
     }
+    // The sidebar's own texts (tagline, language caption, footer) stay inside its fixed width.
+    for (const tk::Widget& label : find_widgets(app, "TLabel")) {
+      if (label.cget("-style") != "BrandSub.TLabel" || label.winfo("viewable") == 0) continue;
+      EXPECT_LE(label.winfo("reqwidth"), label.winfo("width")) << lang << ": \"" << label.cget("-text") << "\"";
+    }
   }
 }
 
