@@ -19,7 +19,8 @@ esac
 
 LOCALAPPDATA="$folder" "$program" 2> "$folder/errors" &
 pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pinemoth Free$' | head -n 1)
+# By the program's process too: other tests' windows of the same title may be open beside it.
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Pinemoth Free$' | head -n 1)
 if [ -z "$window" ]; then
   kill "$pid" 2>/dev/null
   wait "$pid"
