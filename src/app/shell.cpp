@@ -3,6 +3,7 @@
 
 #include "app/shell.hpp"
 
+#include "app/button_fitting.hpp"
 #include "app/free_app.hpp"
 #include "app/theme.hpp"
 #include "app/shell_rules.hpp"
@@ -84,8 +85,10 @@ void Shell::build() {
     const std::function<void()> open = page;
     const bool locked = app.running && is_restricted_nav_label(key);
     const tk::Widget button =
-        sidebar.create("ttk::button", {"-text", app.tr(key), "-style", "Nav.TButton", "-command",
+        sidebar.create("ttk::button", {"-style", "Nav.TButton", "-command",
                                        tk::callback([this, open, key] { navigate(open, key); })});
+    // The sidebar's width is fixed: a longer text is broken into lines rather than cut.
+    keep_button_text_fitted(button, i18n::translate(key, app.lang, i18n::ApplyBidi::no), app.lang);
     if (locked) button.configure({"-state", "disabled"});
     button.pack({"-fill", "x", "-pady", 3});
     nav_buttons_.push_back({button, key});
