@@ -240,18 +240,16 @@ TEST(LocalizedDialog, OpenedUnderAHeldButtonTakesTheGrabAndTheKeys) {
     tk.update();
 
     // Once the dialog is on screen with its buttons, the hand lets go and Return is pressed.
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [&, poll] {
+    test::poll_until(tk, 20, [&] {
       for (const tk::Widget& top : root.children()) {
         if (top.widget_class() == "Toplevel" && top.winfo("viewable") == 1 && find_widgets(top, "Button").size() == 2) {
           std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the press has been let go
           press(top, "<Return>");
-          return;
+          return true;
         }
       }
-      tk.after(20, *poll);
-    };
-    tk.after(20, *poll);
+      return false;
+    });
 
     // The hand rests over the button a moment before it presses.
     std::vector<std::string> hand = {"mousemove", std::to_string(button.winfo("rootx") + 40),
@@ -290,20 +288,16 @@ TEST(StartFailure, TheWindowShowsTheErrorAndClosesOnItsButton) {
     tk::Interp tk;
     const tk::Widget root = tk::Widget::root(tk);
     std::string title, message, button;
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [&, poll] {
+    test::poll_until(tk, 20, [&] {
       const auto buttons = find_widgets(root, "Button");
-      if (buttons.empty() || root.winfo("viewable") != 1) {
-        tk.after(20, *poll);
-        return;
-      }
+      if (buttons.empty() || root.winfo("viewable") != 1) return false;
       title = tk.eval({"wm", "title", "."});
       message = find_widgets(root, "Message").at(0).cget("-text");
       button = buttons.at(0).cget("-text");
       if (std::string(way) == "button") buttons.at(0).call({"invoke"});
       else press(root, way);
-    };
-    tk.after(20, *poll);
+      return true;
+    });
     show_start_failure(tk, start_failure_text("/home/u/PinemothFree/config/free_browser.json: no JSON"));
     EXPECT_FALSE(tk.window_exists("."));
     EXPECT_EQ(title, "Pinemoth Free");
