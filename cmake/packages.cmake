@@ -36,8 +36,15 @@ function(pinemoth_test_suite name)
   endif()
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${P_DEPS} test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}_tests
-    WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600)
+  if(CMAKE_CROSSCOMPILING)
+    # A cross-built suite runs as one program under its emulator (Wine): starting it once per test
+    # case would cost more than the cases themselves.
+    add_test(NAME ${name}_tests COMMAND ${name}_tests WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    set_tests_properties(${name}_tests PROPERTIES TIMEOUT 1200)
+  else()
+    gtest_discover_tests(${name}_tests
+      WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()

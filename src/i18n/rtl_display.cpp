@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "i18n/rtl_components.hpp"
+#include "i18n/run_order.hpp"
 #include "i18n/unicode_text.hpp"
+#include "platform/text_output.hpp"
 
 namespace pinemoth::i18n {
 namespace {
@@ -101,6 +103,7 @@ std::string _display_bidi(std::string_view value, std::string_view language) {
 
   try {
     fold_persian_digits(text);
+    if constexpr (platform::text_output_shapes_and_orders) return to_utf8(order_for_shaping_output(text));
     return to_utf8(components.reorderer->reorder(components.shaper->shape(text)));
   } catch (...) {
     throw RTLProcessingError(std::string(processing_failed_message) + current_exception_type_name() +
