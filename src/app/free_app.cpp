@@ -4,7 +4,7 @@
 
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 #include "free_core/config_loader.hpp"
 #include "free_core/free_database.hpp"
 #include "i18n/language_file.hpp"
@@ -129,7 +129,7 @@ void FreeApp::_close() {
   const std::string question = i18n::display_text(
       i18n::translate("Pipeline is active. Request stop and close?", lang, i18n::ApplyBidi::no), lang);
   if (show_localized_dialog(*this, question, lang, "خروج", true).value_or(false)) {
-    free_core::request_stop();
+    common::request_stop();
     destroy();
   }
 }

@@ -9,12 +9,12 @@
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
 #include "free_core/account_validation.hpp"
-#include "free_core/cancellation.hpp"
-#include "free_core/collector_runner.hpp"
+#include "common/cancellation.hpp"
+#include "pipeline/collector_runner.hpp"
 #include "free_core/config_loader.hpp"
 #include "free_core/free_database.hpp"
 #include "free_core/free_validation.hpp"
-#include "free_core/pipeline_runner.hpp"
+#include "pipeline/pipeline_runner.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 
@@ -36,7 +36,7 @@ std::optional<std::string> start_refusal(const std::string& chrome, const common
 
 std::int64_t run_age_limit(const common::Json& validation_settings) {
   return std::max<std::int64_t>(
-      100, free_core::FreeConfigManager(validation_settings).get_validation_max_reel_age_hours());
+      100, pipeline::FreeConfigManager(validation_settings).get_validation_max_reel_age_hours());
 }
 
 std::string final_status_key(const common::Json& pipeline_result) {
@@ -49,10 +49,10 @@ std::string final_status_key(const common::Json& pipeline_result) {
 
 void run_pipeline_worker(const WorkerInputs& inputs) {
   try {
-    free_core::FreeCollectorRunner collector(*inputs.db);
+    pipeline::FreeCollectorRunner collector(*inputs.db);
     const std::int64_t limit = run_age_limit(inputs.store->validation());
     auto validator = std::make_shared<free_core::FreeValidationRunner>(*inputs.db, common::Json(limit));
-    free_core::FreePipelineRunner pipeline(collector, validator);
+    pipeline::FreePipelineRunner pipeline(collector, validator);
     const std::shared_ptr<PipelineEventQueue> events = inputs.events;
     const common::Json result =
         pipeline.run(inputs.accounts, inputs.store->browser(), inputs.chrome, inputs.base_dir,
@@ -85,7 +85,7 @@ void FreeApp::start_pipeline() {
 }
 
 void FreeApp::stop_pipeline() {
-  free_core::request_stop();
+  common::request_stop();
   status_var.set(tr("Stop requested…"));
 }
 

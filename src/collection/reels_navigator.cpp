@@ -6,7 +6,7 @@
 #include "common/console.hpp"
 #include "common/lenient.hpp"
 #include "common/web_origin.hpp"
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 
 namespace pinemoth::collection {
 namespace {
@@ -65,7 +65,7 @@ ReelsNavigator::ReelsNavigator(std::shared_ptr<chrome::Page> page, NavigatorTimi
 
 bool ReelsNavigator::_stop_requested() {
   try {
-    return free_core::stop_requested();
+    return common::stop_requested();
   } catch (...) {
     return false;
   }

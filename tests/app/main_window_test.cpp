@@ -2,7 +2,7 @@
 
 #include "app/free_app.hpp"
 #include "app/shell_rules.hpp"
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 #include "free_core/config_loader.hpp"
 #include "free_core/free_database.hpp"
 #include "i18n/language_file.hpp"
@@ -84,7 +84,7 @@ TEST(MainWindow, ClosingDuringARunAsksAndOnlyAConfirmationStops) {
   for (const Case& c : {Case{"Cancel", false}, Case{"", false}, Case{"OK", true}}) {
     SCOPED_TRACE(c.button);
     pinemoth::test::TempDir temp;
-    free_core::clear_stop();
+    common::clear_stop();
     FreeApp app(folders_in(temp.path()));
     app.running = true;
     const auto answer = test::answer_next_dialog(app.interp(), c.button);
@@ -93,9 +93,9 @@ TEST(MainWindow, ClosingDuringARunAsksAndOnlyAConfirmationStops) {
     EXPECT_EQ(answer->title, "خروج");
     EXPECT_EQ(answer->message, "Pipeline is active. Request stop and close?");
     EXPECT_EQ(app.destroyed(), c.closes);
-    EXPECT_EQ(free_core::stop_requested(), c.closes);
+    EXPECT_EQ(common::stop_requested(), c.closes);
   }
-  free_core::clear_stop();
+  common::clear_stop();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "app/free_app.hpp"
 #include "app/pipeline_control.hpp"
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 #include "free_core/config_loader.hpp"
 #include "free_core/free_database.hpp"
 #include "i18n/translate.hpp"
@@ -154,11 +154,11 @@ TEST(PipelineControl, RunThatCannotStartChromeEndsAsAnErrorAfterClearingTheOldRu
 TEST(PipelineControl, StopRequestRaisesTheSignal) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
-  free_core::clear_stop();
+  common::clear_stop();
   app.stop_pipeline();
-  EXPECT_TRUE(free_core::stop_requested());
+  EXPECT_TRUE(common::stop_requested());
   EXPECT_EQ(app.status_var.get(), "Stop requested…");
-  free_core::clear_stop();
+  common::clear_stop();
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ TEST(AccountCollector, AStopDuringTheFirstMethodSkipsTheSecondAndKeepsTheRecords
       std::this_thread::sleep_for(50ms);
     }
     std::this_thread::sleep_for(300ms);
-    free_core::request_stop();
+    common::request_stop();
   });
   common::ConsoleCapture console;
   const Json records = collector.collect();

@@ -13,7 +13,7 @@
 #include "collection/reels_navigator.hpp"
 #include "common/console.hpp"
 #include "common/web_origin.hpp"
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 #include "support/chromium_instance.hpp"
 #include "support/instagram_standin.hpp"
 
@@ -36,7 +36,7 @@ inline NavigatorTimings quick_timings() {
 class LiveFeed {
  public:
   explicit LiveFeed(InstagramStandin::Options options = {}) : standin(std::move(options)) {
-    free_core::clear_stop();
+    common::clear_stop();
     common::set_instagram_origin(standin.origin());
     client = chrome::DevToolsClient::start();
     browser = client->connect_over_cdp(chromium.endpoint());
@@ -45,7 +45,7 @@ class LiveFeed {
     page = pages.empty() ? context->new_page() : pages.front();
   }
   ~LiveFeed() {
-    free_core::clear_stop();
+    common::clear_stop();
     client->stop();
   }
 

@@ -3,7 +3,7 @@
 
 #include "collection/reels_navigator.hpp"
 #include "common/console.hpp"
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 
 namespace pinemoth::collection {
 namespace {
@@ -23,12 +23,12 @@ void PrintTo(const LoopExit& c, std::ostream* out) { *out << c.name; }
 
 class ReelsNavigatorLoopExit : public ::testing::TestWithParam<LoopExit> {
  protected:
-  void TearDown() override { free_core::clear_stop(); }
+  void TearDown() override { common::clear_stop(); }
 };
 
 TEST_P(ReelsNavigatorLoopExit, EndsBeforeAnyScrollWithItsLine) {
   const LoopExit& c = GetParam();
-  if (c.stop_requested) free_core::request_stop();
+  if (c.stop_requested) common::request_stop();
   ReelsNavigator navigator(nullptr);  // the page is never reached before the first scroll
   int callback_calls = 0;
   std::function<bool()> callback;

@@ -276,7 +276,7 @@ TEST(ReelsNavigatorLoop, AStopRequestEndsAWaitWithinAQuarterSecond) {
   std::thread stopper([&requested] {
     std::this_thread::sleep_for(1500ms);
     requested = Clock::now();
-    free_core::request_stop();
+    common::request_stop();
   });
   common::ConsoleCapture console;
   const bool result = reader.collect();

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace pinemoth::free_core {
+namespace pinemoth::pipeline {
 
 namespace run_status {
 inline constexpr const char* idle = "idle";
@@ -19,4 +19,4 @@ inline constexpr const char* error = "error";
 // the stage that called it.
 using ProgressCallback = std::function<void(const std::string& message)>;
 
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::pipeline

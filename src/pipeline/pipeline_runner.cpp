@@ -1,11 +1,11 @@
-#include "free_core/pipeline_runner.hpp"
+#include "pipeline/pipeline_runner.hpp"
 
 #include <stdexcept>
 
 #include "common/lenient.hpp"
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 
-namespace pinemoth::free_core {
+namespace pinemoth::pipeline {
 namespace {
 
 Json pipeline_result(const std::string& status, const Json& message, const Json& collection, const Json& validation) {
@@ -58,7 +58,7 @@ Json FreePipelineRunner::run(const Json& collector_configs, const Json& browser_
                            nullptr);
   }
 
-  if (stop_requested()) {
+  if (common::stop_requested()) {
     last_status = run_status::stopped;
     return pipeline_result(last_status, "Stopped before validation.", collection, nullptr);
   }
@@ -72,4 +72,4 @@ Json FreePipelineRunner::run(const Json& collector_configs, const Json& browser_
   return pipeline_result(last_status, "Free pipeline completed successfully.", collection, validation);
 }
 
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::pipeline

@@ -1,8 +1,8 @@
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 
 #include <atomic>
 
-namespace pinemoth::free_core {
+namespace pinemoth::common {
 namespace {
 
 // Constant-initialised, so it is lowered before any code of the process runs.
@@ -16,4 +16,4 @@ void clear_stop() { stop_event.store(false); }
 
 bool stop_requested() { return stop_event.load(); }
 
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::common

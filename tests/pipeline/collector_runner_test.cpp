@@ -1,4 +1,4 @@
-#include "free_core/collector_runner.hpp"
+#include "pipeline/collector_runner.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <ctime>
 #include <optional>
 
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 #include "free_core/free_database.hpp"
-#include "free_core/run_fakes.hpp"
+#include "pipeline/run_fakes.hpp"
 #include "support/temp_dir.hpp"
 
-namespace pinemoth::free_core {
+namespace pinemoth::pipeline {
 namespace {
 
 using test::fake_reels;
@@ -95,18 +95,18 @@ TEST_F(CollectionRun, FailureInTheSecondAccountKeepsTheFirstAccountsRows) {
 }
 
 TEST_F(CollectionRun, StopWhileChromeStartsEndsBeforeTheFirstAccount) {
-  script->during_start = [] { request_stop(); };
+  script->during_start = [] { common::request_stop(); };
   auto runner = fake_runner(db, script);
   const Json result = runner.run(Json::array({account("a")}), browser, "chrome", dir.path(), callback);
   EXPECT_EQ(result["status"], "stopped");
   EXPECT_EQ(result["message"], "Stopped by user");
   EXPECT_EQ(result["count"], 0);
   EXPECT_EQ(script->log, (Log{"start_chrome", "connect", "close", "close_chrome"}));
-  clear_stop();
+  common::clear_stop();
 }
 
 TEST_F(CollectionRun, StopRequestedBeforeTheRunIsDiscarded) {
-  request_stop();
+  common::request_stop();
   auto runner = fake_runner(db, script);
   EXPECT_EQ(runner.run(Json::array({account("a")}), browser, "chrome", dir.path())["status"], "done");
 }
@@ -117,7 +117,7 @@ TEST_F(CollectionRun, InterruptedAccountKeepsItsReelsAndEndsTheRun) {
     script = std::make_shared<RunScript>();
     script->reels["first"] = fake_reels("first" + std::to_string(by_flag), 3, now);
     if (by_flag) script->interrupted["first"] = true;
-    else script->during_collect["first"] = [] { request_stop(); };
+    else script->during_collect["first"] = [] { common::request_stop(); };
     auto runner = fake_runner(db, script);
     const Json result = runner.run(Json::array({account("first"), account("second")}), browser, "chrome", dir.path());
     EXPECT_EQ(result["status"], "stopped");
@@ -125,7 +125,7 @@ TEST_F(CollectionRun, InterruptedAccountKeepsItsReelsAndEndsTheRun) {
     EXPECT_EQ(result["count"], 3);
     EXPECT_EQ(std::count(script->log.begin(), script->log.end(), "collect second"), 0);
     EXPECT_EQ(last_run_record(db)["status"], "stopped");
-    clear_stop();
+    common::clear_stop();
   }
 }
 
@@ -207,7 +207,7 @@ TEST_F(CollectionRun, RunRecordThatCannotBeClosedRaisesItsOwnError) {
     script->reels["a"] = fake_reels("a", 2, now);
     auto runner = fake_runner(impatient, script);
     std::string status_during_clean_up;
-    std::optional<SqliteConnection> lock;
+    std::optional<free_core::SqliteConnection> lock;
     script->during_close_chrome = [&] {
       status_during_clean_up = runner.last_status;
       lock.emplace(db.db_path(), std::chrono::milliseconds(0));
@@ -216,7 +216,7 @@ TEST_F(CollectionRun, RunRecordThatCannotBeClosedRaisesItsOwnError) {
     try {
       runner.run(Json::array({account("a")}), browser, "chrome", dir.path());
       ADD_FAILURE() << "no error";
-    } catch (const DatabaseError& e) {
+    } catch (const free_core::DatabaseError& e) {
       EXPECT_EQ(e.code() & 0xff, SQLITE_BUSY) << e.what();
     }
     EXPECT_EQ(status_during_clean_up, c.last_status);
@@ -272,9 +272,9 @@ TEST(FreeConfigManager, MaximumReelAge) {
 }
 
 }  // namespace
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::pipeline
 
-namespace pinemoth::free_core {
+namespace pinemoth::pipeline {
 namespace {
 
 TEST(CollectionRunFactories, AFactoryThatMakesNothingFailsTheRunAndClosesTheRecord) {
@@ -297,4 +297,4 @@ TEST(CollectionRunFactories, AFactoryThatMakesNothingFailsTheRunAndClosesTheReco
 }
 
 }  // namespace
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::pipeline

@@ -1,15 +1,15 @@
-#include "free_core/pipeline_runner.hpp"
+#include "pipeline/pipeline_runner.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 #include "free_core/free_database.hpp"
-#include "free_core/run_fakes.hpp"
+#include "pipeline/run_fakes.hpp"
 #include "support/temp_dir.hpp"
 
-namespace pinemoth::free_core {
+namespace pinemoth::pipeline {
 namespace {
 
 using Log = std::vector<std::string>;
@@ -26,7 +26,7 @@ class ScriptedCollection : public FreeCollectorRunner {
   Json run(const Json&, const Json&, const std::string&, const std::filesystem::path&,
            const ProgressCallback&) override {
     ++calls;
-    if (stop_after_) request_stop();
+    if (stop_after_) common::request_stop();
     return result_;
   }
   int calls = 0;
@@ -43,7 +43,7 @@ class Pipeline : public ::testing::Test {
     db.save_reels(Json::array({{{"shortcode", "earlier"}, {"likes", 1}}}));
     db.save_results(Json::array({{{"shortcode", "earlier"}, {"free_rank", 1}}}));
   }
-  void TearDown() override { clear_stop(); }
+  void TearDown() override { common::clear_stop(); }
 
   pinemoth::test::TempDir dir;
   FreeDatabase db{dir / "free_reels.db"};
@@ -90,7 +90,7 @@ TEST_F(Pipeline, EndsDetectedAfterCollection) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     progress.clear();
-    clear_stop();
+    common::clear_stop();
     ScriptedCollection collection(db, c.collection, c.stop_after);
     FreePipelineRunner pipeline(collection);
     const Json result = pipeline.run(accounts, browser, "chrome", dir.path(), callback);
@@ -157,4 +157,4 @@ TEST_F(Pipeline, DefaultValidationUsesTheCollectionAgeLimit) {
 }
 
 }  // namespace
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::pipeline

@@ -14,12 +14,16 @@
 #include "collection/config_manager.hpp"
 #include "collection/reels_navigator.hpp"
 #include "common/json.hpp"
-#include "free_core/run_status.hpp"
+#include "pipeline/run_status.hpp"
 
 namespace pinemoth::free_core {
+class FreeDatabase;
+}  // namespace pinemoth::free_core
+
+namespace pinemoth::pipeline {
 
 using common::Json;
-class FreeDatabase;
+using free_core::FreeDatabase;
 
 // Answers the age limit of collected reels from the validation settings.
 class FreeConfigManager : public collection::ConfigManager {
@@ -96,4 +100,4 @@ class FreeCollectorRunner {
   std::string last_status = run_status::idle;
 };
 
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::pipeline

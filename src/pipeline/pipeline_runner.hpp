@@ -7,11 +7,13 @@
 #include <string>
 
 #include "common/json.hpp"
-#include "free_core/collector_runner.hpp"
+#include "pipeline/collector_runner.hpp"
 #include "free_core/free_validation.hpp"
-#include "free_core/run_status.hpp"
+#include "pipeline/run_status.hpp"
 
-namespace pinemoth::free_core {
+namespace pinemoth::pipeline {
+
+using free_core::FreeValidationRunner;
 
 class FreePipelineRunner {
  public:
@@ -29,4 +31,4 @@ class FreePipelineRunner {
   std::string last_status = run_status::idle;
 };
 
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::pipeline

@@ -5,9 +5,9 @@
 #include "chrome/chrome_manager.hpp"
 #include "chrome/chrome_session.hpp"
 #include "collection/account_collector.hpp"
-#include "free_core/collector_runner.hpp"
+#include "pipeline/collector_runner.hpp"
 
-namespace pinemoth::free_core {
+namespace pinemoth::pipeline {
 namespace {
 
 class DefaultChromeManager : public ChromeManagerOps {
@@ -71,4 +71,4 @@ AccountCollectorFactory default_account_collector_factory(collection::NavigatorT
   };
 }
 
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::pipeline

@@ -13,16 +13,16 @@
 #include "common/console.hpp"
 #include "common/web_origin.hpp"
 #include "free_core/account_validation.hpp"
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 #include "free_core/free_database.hpp"
-#include "free_core/pipeline_runner.hpp"
+#include "pipeline/pipeline_runner.hpp"
 #include "support/chromium_instance.hpp"
 #include "support/eventually.hpp"
 #include "support/instagram_standin.hpp"
 #include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 
-namespace pinemoth::free_core {
+namespace pinemoth::pipeline {
 namespace {
 
 using pinemoth::test::InstagramStandin;
@@ -53,10 +53,10 @@ Json shortcodes(const Json& rows) {
 class EndToEnd : public ::testing::Test {
  protected:
   EndToEnd() {
-    clear_stop();
+    common::clear_stop();
     common::set_instagram_origin(standin.origin());
   }
-  ~EndToEnd() override { clear_stop(); }
+  ~EndToEnd() override { common::clear_stop(); }
 
   Json run(int port, int max_reels = 10) {
     browser = {{"name", "Pinemoth Free Chrome"}, {"debug_port", port}, {"profile_path", "chrome_profile/Chrome_Free"}};
@@ -64,7 +64,7 @@ class EndToEnd : public ::testing::Test {
     FreeCollectorRunner collector(db, nullptr, default_chrome_manager_factory(), default_chrome_session_factory(),
                                   default_account_collector_factory(quick_timings()));
     FreePipelineRunner pipeline(collector);
-    const Json accounts = Json::array({validate_instagram_account("reels.demo", max_reels).second});
+    const Json accounts = Json::array({free_core::validate_instagram_account("reels.demo", max_reels).second});
     return pipeline.run(accounts, browser, pinemoth::test::chromium_launcher(), dir.path(),
                         [this](const std::string& text) {
                           progress.push_back(text);
@@ -152,7 +152,7 @@ TEST_F(EndToEnd, StopFromAnotherThreadKeepsTheReelsSoFar) {
   standin.set_graphql_bodies(endless_feed(40));
   Json result;
   {
-    AfterRequests stop(standin, 3, [] { request_stop(); });
+    AfterRequests stop(standin, 3, [] { common::request_stop(); });
     result = run(pinemoth::test::free_port(), 50);
   }
   EXPECT_EQ(result["status"], "stopped") << result.dump();
@@ -252,4 +252,4 @@ TEST_F(EndToEnd, DatabaseLockedWhileTheReelsAreStored) {
 }
 
 }  // namespace
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::pipeline

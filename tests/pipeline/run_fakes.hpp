@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "free_core/collector_runner.hpp"
+#include "pipeline/collector_runner.hpp"
 
-namespace pinemoth::free_core::test {
+namespace pinemoth::pipeline::test {
 
 struct RunScript {
   bool chrome_starts = true;
@@ -100,4 +100,4 @@ inline Json fake_reels(const std::string& prefix, int n, int64_t taken_at) {
   return reels;
 }
 
-}  // namespace pinemoth::free_core::test
+}  // namespace pinemoth::pipeline::test

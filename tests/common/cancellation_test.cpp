@@ -1,10 +1,10 @@
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-namespace pinemoth::free_core {
+namespace pinemoth::common {
 namespace {
 
 class StopSignalTest : public ::testing::Test {
@@ -32,4 +32,4 @@ TEST_F(StopSignalTest, RaiseOnOneThreadIsSeenOnAnother) {
 }
 
 }  // namespace
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::common

@@ -1,13 +1,13 @@
-#include "free_core/collector_runner.hpp"
+#include "pipeline/collector_runner.hpp"
 
 #include <exception>
 #include <stdexcept>
 
 #include "common/lenient.hpp"
-#include "free_core/cancellation.hpp"
+#include "common/cancellation.hpp"
 #include "free_core/free_database.hpp"
 
-namespace pinemoth::free_core {
+namespace pinemoth::pipeline {
 namespace {
 
 constexpr int64_t default_max_reel_age_hours = 168;
@@ -87,7 +87,7 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
                               const std::string& chrome_path, const std::filesystem::path& base_dir,
                               const ProgressCallback& progress_callback) {
   const std::filesystem::path base = resolved(base_dir);
-  clear_stop();
+  common::clear_stop();
   const int64_t run_id = db.begin_run("Free collection started");
 
   std::unique_ptr<ChromeManagerOps> manager;
@@ -112,7 +112,7 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
     }
     bool left_early = false;
     for (const Json& entry : collector_configs.is_array() ? collector_configs : Json::array()) {
-      if (stop_requested()) {
+      if (common::stop_requested()) {
         status = run_status::stopped;
         message = "Stopped by user";
         left_early = true;
@@ -128,7 +128,7 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
       if (reels.is_null()) reels = Json::array();
       count += db.save_reels(reels);
 
-      if (collector->interrupted() || stop_requested()) {
+      if (collector->interrupted() || common::stop_requested()) {
         status = run_status::stopped;
         message = "Collection interrupted";
         left_early = true;
@@ -166,4 +166,4 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
   return result;
 }
 
-}  // namespace pinemoth::free_core
+}  // namespace pinemoth::pipeline
