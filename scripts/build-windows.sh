@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$PWD"
 triplet=x86_64-w64-mingw32
+build_triplet=$(gcc -dumpmachine)
 jobs="${PINEMOTH_JOBS:-$(nproc)}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -19,6 +20,8 @@ log() { echo "build-windows: $*"; }
 # ---- 1. packages ----
 packages=(
   g++ make cmake ninja-build dpkg-dev
+  # SQLite's amalgamation is made by Tcl scripts
+  tcl8.6
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   # header-only libraries shared with the Linux build, and GoogleTest's sources
   libboost-dev nlohmann-json3-dev googletest
@@ -97,12 +100,12 @@ build_tcl_tk() {
   tcl=$(source_dir 'tcl8.6*')
   tk=$(source_dir 'tk8.6*')
   mkdir -p "$work/tcl" "$work/tk"
-  (cd "$work/tcl" && "$tcl/win/configure" --host=$triplet --prefix="$prefix" --enable-64bit \
-      --enable-threads CC="$CC_FOR_CROSS" >configure.log &&
-    make -j"$jobs" >make.log && make install >install.log)
-  (cd "$work/tk" && "$tk/win/configure" --host=$triplet --prefix="$prefix" --enable-64bit \
-      --enable-threads --with-tcl="$work/tcl" CC="$CC_FOR_CROSS" >configure.log &&
-    make -j"$jobs" >make.log && make install >install.log)
+  (cd "$work/tcl" && "$tcl/win/configure" --build="$build_triplet" --host=$triplet --prefix="$prefix" --enable-64bit \
+      --enable-threads CC="$CC_FOR_CROSS" >configure.log 2>&1 &&
+    make -j"$jobs" >make.log 2>&1 && make install >install.log 2>&1)
+  (cd "$work/tk" && "$tk/win/configure" --build="$build_triplet" --host=$triplet --prefix="$prefix" --enable-64bit \
+      --enable-threads --with-tcl="$work/tcl" CC="$CC_FOR_CROSS" >configure.log 2>&1 &&
+    make -j"$jobs" >make.log 2>&1 && make install >install.log 2>&1)
 }
 
 # SQLite: Debian's tree makes the amalgamation natively; it is then compiled into a static library.
@@ -110,7 +113,7 @@ build_sqlite() {
   local src
   src=$(source_dir 'sqlite3*')
   mkdir -p "$work/sqlite-native" "$prefix/include" "$prefix/lib"
-  (cd "$work/sqlite-native" && "$src/configure" --disable-tcl >configure.log && make sqlite3.c >make.log)
+  (cd "$work/sqlite-native" && "$src/configure" --disable-tcl >configure.log 2>&1 && make sqlite3.c >make.log 2>&1)
   (cd "$work/sqlite-native" &&
     "$CC_FOR_CROSS" -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -c sqlite3.c -o sqlite3.o &&
     "$triplet-ar" rcs "$prefix/lib/libsqlite3.a" sqlite3.o &&
@@ -123,11 +126,11 @@ build_icu() {
   src=$(source_dir 'icu-*')/source
   mkdir -p "$work/icu-native" "$work/icu-win"
   (cd "$work/icu-native" && "$src/configure" --disable-tests --disable-samples --disable-extras \
-      >configure.log && make -j"$jobs" >make.log)
-  (cd "$work/icu-win" && "$src/configure" --host=$triplet --with-cross-build="$work/icu-native" \
+      >configure.log 2>&1 && make -j"$jobs" >make.log 2>&1)
+  (cd "$work/icu-win" && "$src/configure" --build="$build_triplet" --host=$triplet --with-cross-build="$work/icu-native" \
       --prefix="$prefix" --disable-tests --disable-samples --disable-extras --disable-tools \
-      CC="$CC_FOR_CROSS" CXX="$CXX_FOR_CROSS" >configure.log &&
-    make -j"$jobs" >make.log && make install >install.log)
+      CC="$CC_FOR_CROSS" CXX="$CXX_FOR_CROSS" >configure.log 2>&1 &&
+    make -j"$jobs" >make.log 2>&1 && make install >install.log 2>&1)
 }
 
 build_gtest() {
