@@ -25,12 +25,23 @@ function(pinemoth_package name)
   endif()
 endfunction()
 
-# pinemoth_test_suite(<name> [DEPS <targets>...])
+# pinemoth_test_suite(<name> [DEPS <targets>...] [LINUX_ONLY "<file>: <reason>"...])
 # One test program per package, <name>_tests, made of the *_test.cpp files of tests/<name>/;
-# every test case becomes a CTest test of its own.
+# every test case becomes a CTest test of its own. A file named in LINUX_ONLY tests the Linux half
+# of a mechanism; the Windows build leaves it out and reports it as a skipped test with its reason.
 function(pinemoth_test_suite name)
-  cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(P "" "" "DEPS;LINUX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(WIN32)
+    foreach(entry ${P_LINUX_ONLY})
+      string(REGEX REPLACE ":.*$" "" file "${entry}")
+      string(REGEX REPLACE "^[^:]*: *" "" reason "${entry}")
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+      get_filename_component(stem ${file} NAME_WE)
+      add_test(NAME ${name}_tests.${stem} COMMAND ${CMAKE_COMMAND} -E echo "skipped on Windows: ${reason}")
+      set_tests_properties(${name}_tests.${stem} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped on Windows")
+    endforeach()
+  endif()
   if(NOT sources)
     return()
   endif()

@@ -204,6 +204,11 @@ cmake -S "$repo" -B "$build" -G Ninja \
   -DPINEMOTH_BUILD_TESTS="${PINEMOTH_WINDOWS_TESTS:-ON}" -DPINEMOTH_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" --parallel "$jobs"
 
+# The Linux launcher through which the Windows tests under Wine start Debian's Chromium.
+mkdir -p "$build/native"
+g++ -std=c++20 -O2 -DPINEMOTH_CHROMIUM_SCRIPT="\"$repo/tests/support/chromium-headless\"" \
+  "$repo/tests/support/wine/chromium_launcher.cpp" -o "$build/native/chromium-headless"
+
 # Every program in build-win/bin finds its DLLs beside it, as the installed program does.
 for dll in "${runtime_dlls[@]}" "$prefix"/bin/*.dll; do
   cp -u "$dll" "$build/bin/"

@@ -1,7 +1,6 @@
 #include "app/results_export.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <system_error>
 

@@ -1,10 +1,19 @@
 // A Linux program that a Windows test program under Wine can start (Wine starts Linux programs,
 // but no shell scripts): it runs the tests' Chromium launcher script with the arguments it is
 // given, with Windows paths among them ("C:\...", "--user-data-dir=C:\...") turned into the Linux
-// paths that the Wine prefix's drive letters stand for.
+// paths that the Wine prefix's drive letters stand for. Chromium leads a process group of its
+// own, whose id goes into "launcher.pgid" in the profile; "--end-group=<profile>" ends that group
+// (a Windows program cannot signal Linux processes) and removes the file once the group is gone.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -38,11 +47,36 @@ std::string to_linux(const std::string& argument) {
   return argument.substr(0, at) + path;
 }
 
+std::string value_of(const std::string& argument, const std::string& flag) {
+  return argument.rfind(flag, 0) == 0 ? argument.substr(flag.size()) : std::string();
+}
+
+int end_group(const std::string& profile) {
+  const std::string file = profile + "/launcher.pgid";
+  std::ifstream in(file);
+  long group = 0;
+  if (in >> group && group > 1) {
+    ::kill(static_cast<pid_t>(-group), SIGKILL);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::kill(static_cast<pid_t>(-group), 0) == 0 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::remove(file.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments = {"/bin/sh", PINEMOTH_CHROMIUM_SCRIPT};
-  for (int i = 1; i < argc; ++i) arguments.push_back(to_linux(argv[i]));
+  std::string profile;
+  for (int i = 1; i < argc; ++i) {
+    arguments.push_back(to_linux(argv[i]));
+    if (const std::string end = value_of(arguments.back(), "--end-group="); !end.empty()) return end_group(end);
+    if (const std::string dir = value_of(arguments.back(), "--user-data-dir="); !dir.empty()) profile = dir;
+  }
+  ::setpgid(0, 0);
+  if (!profile.empty()) std::ofstream(profile + "/launcher.pgid") << ::getpid() << '\n';
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
