@@ -209,21 +209,24 @@ mkdir -p "$build/native"
 g++ -std=c++20 -O2 -DPINEMOTH_CHROMIUM_SCRIPT="\"$repo/tests/support/chromium-headless\"" \
   "$repo/tests/support/wine/chromium_launcher.cpp" -o "$build/native/chromium-headless"
 
-# Every program in build-win/bin finds its DLLs beside it, as the installed program does.
+# Every program in build-win/bin finds its DLLs and Tcl's and Tk's scripts beside it, as the
+# installed program does.
 for dll in "${runtime_dlls[@]}" "$prefix"/bin/*.dll; do
   cp -u "$dll" "$build/bin/"
 done
+rm -rf "$build/bin/tcl" "$build/bin/tk"
+cp -r "$prefix/lib/tcl8.6" "$build/bin/tcl"
+cp -r "$prefix/lib/tk8.6" "$build/bin/tk"
 
 # ---- 4. the program folder ----
 dist="$repo/dist/PinemothFree-win64"
 rm -rf "$dist"
 mkdir -p "$dist"
 cp "$build/bin/app_free.exe" "$dist/"
-for dll in "${runtime_dlls[@]}" "$prefix"/bin/*.dll; do
+for dll in "${runtime_dlls[@]}" "$prefix"/bin/{tcl86,tk86,zlib1,icuuc72,icuin72,icudt72}.dll; do
   cp "$dll" "$dist/"
 done
-cp -r "$prefix/lib/tcl8.6" "$dist/tcl"
-cp -r "$prefix/lib/tk8.6" "$dist/tk"
+cp -r "$build/bin/tcl" "$build/bin/tk" "$dist/"
 # config/ and assets/ (the font among them) as the build laid them beside the program.
 cp -r "$build/bin/config" "$build/bin/assets" "$dist/"
 "$triplet-strip" "$dist/app_free.exe"
