@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "i18n/rtl_components.hpp"
-#include "i18n/run_order.hpp"
 #include "i18n/unicode_text.hpp"
 #include "platform/text_output.hpp"
 
@@ -103,7 +102,9 @@ std::string _display_bidi(std::string_view value, std::string_view language) {
 
   try {
     fold_persian_digits(text);
-    if constexpr (platform::text_output_shapes_and_orders) return to_utf8(order_for_shaping_output(text));
+    // A text output that shapes and orders by itself gets the letters unshaped and in logical
+    // order: it would turn presentation forms in visual order around once more inside each word.
+    if constexpr (platform::text_output_shapes_and_orders) return to_utf8(text);
     return to_utf8(components.reorderer->reorder(components.shaper->shape(text)));
   } catch (...) {
     throw RTLProcessingError(std::string(processing_failed_message) + current_exception_type_name() +

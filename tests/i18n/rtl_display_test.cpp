@@ -8,6 +8,7 @@
 
 #include "i18n/rtl_components.hpp"
 #include "i18n/unicode_text.hpp"
+#include "platform/text_output.hpp"
 
 namespace pinemoth::i18n {
 namespace {
@@ -40,6 +41,9 @@ class DisplayForms : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayForms, ComeOutShapedAndInVisualOrder) {
   const DisplayCase& c = GetParam();
+  if (platform::text_output_shapes_and_orders && c.visual != c.logical) {
+    GTEST_SKIP() << "this platform's text output shapes and orders by itself (see shaping_output_test)";
+  }
   const std::u32string visual = to_code_points(display_text(to_utf8(c.logical), c.language));
   EXPECT_EQ(code_point_list(visual), code_point_list(c.visual));
 }
