@@ -1,9 +1,76 @@
-# pinemoth_package(<name> [DEPS <targets>...] [EXCLUDE <files>...])
+# The package layers, bottom up: a package includes only packages below it (see check_layers.cmake).
+set(PINEMOTH_LAYERS platform common free_core chrome collection pipeline i18n tk app)
+
+# pinemoth_layer_unit(<id> DIR <folder> [LAYER <package>] [SELF <prefix>] [TEST] [OS_HEADERS]
+#                     [DEPS <targets>...] [OS_HEADERS_IN <files>...])
+# Registers a folder of sources for the layer check: its includes may reach no package above LAYER,
+# and the packages of our own among DEPS must be exactly those that its includes use. Operating
+# system headers are for test code (TEST), the platform layer (OS_HEADERS) and the files named in
+# OS_HEADERS_IN (relative to DIR) only.
+function(pinemoth_layer_unit id)
+  cmake_parse_arguments(U "TEST;OS_HEADERS" "DIR;LAYER;SELF" "DEPS;OS_HEADERS_IN" ${ARGN})
+  set(internal "")
+  foreach(dep ${U_DEPS})
+    if(dep IN_LIST PINEMOTH_LAYERS)
+      list(APPEND internal ${dep})
+    endif()
+  endforeach()
+  set(exempt "")
+  foreach(file ${U_OS_HEADERS_IN})
+    list(APPEND exempt ${U_DIR}/${file})
+  endforeach()
+  set(os_allowed OFF)
+  if(U_TEST OR U_OS_HEADERS)
+    set(os_allowed ON)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY PINEMOTH_UNITS ${id})
+  string(CONCAT text
+    "set(UNIT_${id}_DIR \"${U_DIR}\")\nset(UNIT_${id}_LAYER \"${U_LAYER}\")\nset(UNIT_${id}_SELF \"${U_SELF}\")\n"
+    "set(UNIT_${id}_DEPS \"${internal}\")\nset(UNIT_${id}_TEST ${U_TEST})\nset(UNIT_${id}_OS_ALLOWED ${os_allowed})\nset(UNIT_${id}_OS_EXEMPT \"${exempt}\")\n")
+  set_property(GLOBAL PROPERTY PINEMOTH_UNIT_${id} "${text}")
+endfunction()
+
+# pinemoth_layer_check()
+# Called once all units are registered: a build step of every build runs the layer check again
+# whenever one of their sources changed, and fails the build when it finds a broken layer.
+function(pinemoth_layer_check)
+  get_property(units GLOBAL PROPERTY PINEMOTH_UNITS)
+  set(text "set(PINEMOTH_LAYERS \"${PINEMOTH_LAYERS}\")\nset(PINEMOTH_UNITS \"${units}\")\n")
+  set(sources "")
+  foreach(unit ${units})
+    get_property(unit_text GLOBAL PROPERTY PINEMOTH_UNIT_${unit})
+    string(APPEND text "${unit_text}")
+    string(REGEX MATCH "UNIT_${unit}_DIR \"([^\"]*)\"" ignored "${unit_text}")
+    file(GLOB_RECURSE unit_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}/*.cpp
+         ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}/*.hpp ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}/*.h)
+    list(APPEND sources ${unit_sources})
+  endforeach()
+  set(units_file ${CMAKE_BINARY_DIR}/layer_units.cmake)
+  file(CONFIGURE OUTPUT ${units_file} CONTENT "${text}")
+  set(stamp ${CMAKE_BINARY_DIR}/layer_check.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DUNITS=${units_file} -DROOT=${PROJECT_SOURCE_DIR} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+    DEPENDS ${sources} ${units_file} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+    COMMENT "Checking the package layers"
+    VERBATIM)
+  add_custom_target(layer_check ALL DEPENDS ${stamp})
+endfunction()
+
+# pinemoth_package(<name> [DEPS <targets>...] [EXCLUDE <files>...] [OS_HEADERS_IN <files>...])
 # One static library per package, made of the .cpp files of its folder but those named in EXCLUDE
 # (a program's main, for one). Headers are included as "<package>/<module>.hpp" from src/. Platform
-# files ending in _windows.cpp or _linux.cpp are taken only on their own platform.
+# files ending in _windows.cpp or _linux.cpp are taken only on their own platform. DEPS names
+# exactly the packages that the folder's includes use; the layer check holds it to that.
 function(pinemoth_package name)
-  cmake_parse_arguments(P "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(P "" "" "DEPS;EXCLUDE;OS_HEADERS_IN" ${ARGN})
+  set(os_headers "")
+  if(name STREQUAL "platform")
+    set(os_headers OS_HEADERS)
+  endif()
+  pinemoth_layer_unit(${name} DIR src/${name} LAYER ${name} SELF ${name} ${os_headers} DEPS ${P_DEPS}
+                      OS_HEADERS_IN ${P_OS_HEADERS_IN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(excluded ${P_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
@@ -29,6 +96,8 @@ endfunction()
 # One test program per package, <name>_tests, made of the *_test.cpp files of tests/<name>/;
 # every test case becomes a CTest test of its own. A file named in LINUX_ONLY tests the Linux half
 # of a mechanism; the Windows build leaves it out and reports it as a skipped test with its reason.
+# DEPS names exactly the packages that the suite's includes use (test_support comes with every
+# suite); a suite includes no package above its own.
 function(pinemoth_test_suite name)
   cmake_parse_arguments(P "" "" "DEPS;LINUX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -45,6 +114,7 @@ function(pinemoth_test_suite name)
   if(NOT sources)
     return()
   endif()
+  pinemoth_layer_unit(tests_${name} DIR tests/${name} LAYER ${name} TEST DEPS ${P_DEPS})
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${P_DEPS} test_support GTest::gmock GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)

@@ -14,6 +14,9 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libicu-dev libboost-dev tcl8.6-dev tk8.6-dev libfontconfig-dev
   # opens reels and links in the user's default browser
   xdg-utils
+  # fonts for every interface text: Latin, Arabic and Devanagari (Noto Sans in place of Segoe UI),
+  # and Chinese with the symbols such as ⓘ
+  fonts-noto-core fonts-noto-cjk
 )
 if [ "$purpose" = "test" ]; then
   packages+=(

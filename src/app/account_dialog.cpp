@@ -68,7 +68,8 @@ void AccountDialog::_save() {
   const auto [ok, value] = free_core::validate_instagram_account(username.get(), limit.get());
   if (!ok) {
     show_localized_warning(static_cast<const tk::Widget&>(*this),
-                           i18n::translate(account_warning_key(value.get<std::string>()), language_), language_);
+                           i18n::translate(account_warning_key(value.get<std::string>()), language_, i18n::ApplyBidi::no),
+                           language_);
     return;
   }
   result = value;

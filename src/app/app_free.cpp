@@ -66,16 +66,16 @@ AppFolders compute_app_folders() {
   return folders;
 }
 
-namespace {
-// Defined before the constants, so initialised before them.
-const AppFolders folders_at_load = compute_app_folders();
-}  // namespace
+const AppFolders& app_folders() {
+  static const AppFolders folders = compute_app_folders();
+  return folders;
+}
 
-const std::filesystem::path ROOT = folders_at_load.root;
-const std::filesystem::path LOCAL_APPDATA = folders_at_load.local_app_data;
-const std::filesystem::path APP_DATA_DIR = folders_at_load.app_data_dir;
-const std::filesystem::path CONFIG = folders_at_load.config;
-const std::filesystem::path DB_PATH = folders_at_load.db_path;
+const std::filesystem::path& ROOT() { return app_folders().root; }
+const std::filesystem::path& LOCAL_APPDATA() { return app_folders().local_app_data; }
+const std::filesystem::path& APP_DATA_DIR() { return app_folders().app_data_dir; }
+const std::filesystem::path& CONFIG() { return app_folders().config; }
+const std::filesystem::path& DB_PATH() { return app_folders().db_path; }
 
 std::string persian_display_form(const std::string& text) { return i18n::display_text(text, "fa"); }
 

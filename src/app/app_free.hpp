@@ -1,5 +1,5 @@
 #pragma once
-// The program's entry: its folders, fixed once when the program loads, and the choice between the
+// The program's entry: its folders, fixed once at their first use, and the choice between the
 // right-to-left self-test and the main window.
 #include <filesystem>
 #include <functional>
@@ -19,13 +19,15 @@ struct AppFolders {
 };
 AppFolders compute_app_folders();
 
-// Fixed when the program loads, before main runs; never changed afterwards. (The per-user base has
-// no leading underscore: such a name followed by a capital is reserved in C++.)
-extern const std::filesystem::path ROOT;
-extern const std::filesystem::path LOCAL_APPDATA;
-extern const std::filesystem::path APP_DATA_DIR;
-extern const std::filesystem::path CONFIG;
-extern const std::filesystem::path DB_PATH;
+// The program's folders, computed at the first call (inside main, so that a failure there is the
+// program's to report, not the loader's) and never changed afterwards. (The per-user base has no
+// leading underscore: such a name followed by a capital is reserved in C++.)
+const AppFolders& app_folders();
+const std::filesystem::path& ROOT();
+const std::filesystem::path& LOCAL_APPDATA();
+const std::filesystem::path& APP_DATA_DIR();
+const std::filesystem::path& CONFIG();
+const std::filesystem::path& DB_PATH();
 
 inline constexpr const char* rtl_self_test_option = "--rtl-self-test";
 

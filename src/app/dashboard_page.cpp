@@ -1,3 +1,5 @@
+#include "app/dashboard_page.hpp"
+
 #include <array>
 
 #include "app/free_app.hpp"
@@ -16,24 +18,27 @@ std::size_t count_of(const common::Json& list) { return list.is_array() || list.
 
 }  // namespace
 
-void FreeApp::show_dashboard() {
-  _clear();
-  const bool right_to_left = rtl();
+void DashboardPage::show() {
+  FreeApp& app = window_;
+  app.shell().clear();
+  const std::string& ui_font = app.ui_font;
+  const auto tr = [&app](const std::string& key) { return app.tr(key); };
+  const bool right_to_left = app.rtl();
   const std::string anchor = right_to_left ? "e" : "w";
   const std::string side = right_to_left ? "right" : "left";
 
-  const tk::Widget page = content.create("ttk::frame", {"-padding", 14});
+  const tk::Widget page = app.content.create("ttk::frame", {"-padding", 14});
   page.pack({"-fill", "both", "-expand", true});
   page.create("ttk::label", {"-text", tr("داشبورد"), "-font", tk::Value({ui_font, 22, "bold"}), "-style",
                              "PageTitle.TLabel", "-anchor", anchor})
       .pack({"-anchor", anchor});
 
-  const common::Json accounts = store->collectors();
-  const std::string chrome(common::trim_white_space(chrome_var.get()));
+  const common::Json accounts = app.store->collectors();
+  const std::string chrome(common::trim_white_space(app.chrome_var.get()));
   const tk::Widget counters = page.create("ttk::frame");
   counters.pack({"-fill", "x", "-pady", 12});
-  const common::Json reels = db->get_reels();
-  const common::Json results_rows = db->get_results();
+  const common::Json reels = app.db->get_reels();
+  const common::Json results_rows = app.db->get_results();
   const std::array<std::pair<const char*, std::size_t>, 3> boxes = {{
       {"حساب\u200Cهای اینستاگرام", count_of(accounts)},
       {"ریلزهای جمع\u200Cآوری\u200Cشده", count_of(reels)},
@@ -51,7 +56,7 @@ void FreeApp::show_dashboard() {
   flow.pack({"-fill", "x", "-pady", tk::Value({8, 0})});
   const tk::Widget line = flow.create("ttk::frame");
   line.pack({"-fill", "x", "-anchor", anchor, "-pady", tk::Value({10, 0})});
-  const int reached = stage_index.value_or(-1);
+  const int reached = app.stage_index.value_or(-1);
   for (std::size_t i = 0; i < stage_keys.size(); ++i) {
     line.create("ttk::label", {"-text", tr(stage_keys[i]), "-foreground", stage_colour(static_cast<int>(i), reached),
                                "-background", "#ffffff", "-font", tk::Value({ui_font, 10, "bold"}), "-anchor",
@@ -67,21 +72,21 @@ void FreeApp::show_dashboard() {
   page.create("ttk::separator", {"-orient", "horizontal"}).pack({"-fill", "x", "-pady", tk::Value({10, 4})});
   const tk::Widget controls = page.create("ttk::frame");
   controls.pack({"-fill", "x", "-pady", tk::Value({8, 12})});
-  start_btn = controls.create("ttk::button", {"-text", tr("▶  شروع فرایند رایگان"), "-command",
-                                              tk::callback([this] { start_pipeline(); }), "-style", "Primary.TButton",
-                                              "-state", running ? "disabled" : "normal"});
-  start_btn->pack({"-side", "left", "-padx", tk::Value({0, 8})});
-  controls.create("ttk::button", {"-text", tr("مشاهده نتایج"), "-command", tk::callback([this] { show_results(); })})
+  app.start_btn = controls.create("ttk::button", {"-text", tr("▶  شروع فرایند رایگان"), "-command",
+                                                  tk::callback([&app] { app.start_pipeline(); }), "-style",
+                                                  "Primary.TButton", "-state", app.running ? "disabled" : "normal"});
+  app.start_btn->pack({"-side", "left", "-padx", tk::Value({0, 8})});
+  controls.create("ttk::button", {"-text", tr("مشاهده نتایج"), "-command", tk::callback([&app] { app.show_results(); })})
       .pack({"-side", "left", "-padx", 8});
 
   const bool configured = !chrome.empty();
   page.create("ttk::label", {"-text", tr(configured ? "Chrome تنظیم شده" : "مسیر Chrome تنظیم نشده"), "-foreground",
                              configured ? "#0033cc" : "#000000", "-anchor", anchor})
       .pack({"-anchor", anchor, "-pady", tk::Value({2, 8})});
-  page.create("ttk::label", {"-textvariable", status_var, "-wraplength", 850, "-anchor", anchor, "-justify",
+  page.create("ttk::label", {"-textvariable", app.status_var, "-wraplength", 850, "-anchor", anchor, "-justify",
                              right_to_left ? "right" : "left"})
       .pack({"-anchor", anchor, "-pady", 8});
-  log.reset();
+  app.log.reset();
 }
 
 }  // namespace pinemoth::app

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#include "app/results_view.hpp"
+
+#include "app/external_link.hpp"
+#include "app/theme.hpp"
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
 #include "common/cancellation.hpp"
@@ -11,10 +15,7 @@
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 #include "platform/desktop_integration.hpp"
-
-// The Chrome classes are complete here, so the window can release the connect action's Chrome.
-#include "chrome/chrome_manager.hpp"
-#include "chrome/chrome_session.hpp"
+#include "platform/interface_font.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -60,7 +61,7 @@ FreeApp::FreeApp(AppFolders folders_, const std::function<void(tk::Interp&)>& pr
     return;
   }
 
-  ui_font = default_font;
+  ui_font = platform::interface_font_family(default_font);
   if (lang == "fa" && _register_private_font(folders.root / "assets" / private_font_file))
     ui_font = private_font_family;
   for (const char* font : named_fonts) {
@@ -121,13 +122,45 @@ void FreeApp::mainloop() { interp().main_loop(); }
 
 std::string FreeApp::tr(const std::string& key) const { return i18n::translate(key, lang); }
 
+// The window's operations, each handed to the part of the window that holds its code.
+void FreeApp::_theme() { apply_theme(*this); }
+void FreeApp::_build_shell() { shell_.build(); }
+void FreeApp::_navigate(const std::function<void()>& callback, const std::string& label) {
+  shell_.navigate(callback, label);
+}
+void FreeApp::_set_restricted_navigation(bool disabled) { shell_.set_restricted_navigation(disabled); }
+void FreeApp::_clear() { shell_.clear(); }
+void FreeApp::_change_lang() { shell_.change_language(); }
+tk::Widget FreeApp::_scrollable_page(int padding) { return shell_.scrollable_page(padding); }
+void FreeApp::_page_heading(const tk::Widget& parent, const std::string& title) {
+  shell_.page_heading(parent, title);
+}
+void FreeApp::show_dashboard() { dashboard_page_.show(); }
+void FreeApp::_log(const common::Json& msg) { pipeline_.log(msg); }
+void FreeApp::start_pipeline() { pipeline_.start(); }
+void FreeApp::stop_pipeline() { pipeline_.stop(); }
+void FreeApp::_drain_events() { pipeline_.drain_events(); }
+void FreeApp::show_accounts() { accounts_page_.show(); }
+void FreeApp::_refresh_accounts() { accounts_page_.refresh(); }
+void FreeApp::_add_account() { accounts_page_.add_account(); }
+void FreeApp::_connect_instagram() { instagram_connect_.connect(); }
+void FreeApp::_edit_account() { accounts_page_.edit_selected(); }
+void FreeApp::_remove_account() { accounts_page_.remove_selected(); }
+void FreeApp::show_results() { results_page_.show(); }
+void FreeApp::show_settings() { settings_page_.show(); }
+void FreeApp::_browse_chrome() { settings_page_.browse_chrome(); }
+void FreeApp::_save_settings() { settings_page_.save(); }
+void FreeApp::_open_external_link(const std::string& url) { open_external_link(*this, url); }
+void FreeApp::show_pro() { pro_page_.show(); }
+void FreeApp::show_guide() { guide_page_.show(); }
+
 void FreeApp::_close() {
   if (!running) {
     destroy();
     return;
   }
-  const std::string question = i18n::display_text(
-      i18n::translate("Pipeline is active. Request stop and close?", lang, i18n::ApplyBidi::no), lang);
+  const std::string question =
+      i18n::translate("Pipeline is active. Request stop and close?", lang, i18n::ApplyBidi::no);
   if (show_localized_dialog(*this, question, lang, "خروج", true).value_or(false)) {
     common::request_stop();
     destroy();

@@ -37,24 +37,26 @@ common::Json instagram_browser_config(common::Json browser, const std::filesyste
 
 std::string instagram_home_address() { return common::instagram_origin() + "/"; }
 
-void FreeApp::_connect_instagram() {
-  // Silent by design: the user sees only the Chrome window; a failure leaves things as they are.
-  try {
-    const std::optional<std::filesystem::path> chrome_path = connect_chrome_path(chrome_var.get());
-    if (!chrome_path) return;
-    const common::Json browser = instagram_browser_config(store->browser(), folders.app_data_dir);
+InstagramConnect::~InstagramConnect() = default;
 
-    if (!_instagram_chrome_manager || !_instagram_chrome_manager->is_cdp_ready()) {
-      _instagram_chrome_manager = std::make_shared<chrome::ChromeManager>(browser, chrome_path->string());
-      if (!_instagram_chrome_manager->start_chrome()) return;
+void InstagramConnect::connect() {
+  FreeApp& app = window_;
+  try {
+    const std::optional<std::filesystem::path> chrome_path = connect_chrome_path(app.chrome_var.get());
+    if (!chrome_path) return;
+    const common::Json browser = instagram_browser_config(app.store->browser(), app.folders.app_data_dir);
+
+    if (!chrome_manager_ || !chrome_manager_->is_cdp_ready()) {
+      chrome_manager_ = std::make_shared<chrome::ChromeManager>(browser, chrome_path->string());
+      if (!chrome_manager_->start_chrome()) return;
     }
 
     std::shared_ptr<chrome::Page> page;
-    if (_instagram_chrome_session && _instagram_chrome_session->is_connected()) {
-      page = _instagram_chrome_session->get_page();
+    if (chrome_session_ && chrome_session_->is_connected()) {
+      page = chrome_session_->get_page();
     } else {
-      _instagram_chrome_session = std::make_shared<chrome::ChromeSession>(browser);
-      page = _instagram_chrome_session->connect();
+      chrome_session_ = std::make_shared<chrome::ChromeSession>(browser);
+      page = chrome_session_->connect();
     }
     if (page) page->goto_url(instagram_home_address(), "domcontentloaded", 60000);
   } catch (const std::exception&) {

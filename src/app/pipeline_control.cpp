@@ -1,6 +1,7 @@
 #include "app/pipeline_control.hpp"
 
 #include <algorithm>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 
@@ -65,75 +66,86 @@ void run_pipeline_worker(const WorkerInputs& inputs) {
   }
 }
 
-void FreeApp::start_pipeline() {
-  if (running) return;
-  const common::Json accounts = store->collectors();
-  const std::string chrome(common::trim_white_space(chrome_var.get()));
+void PipelineControl::start() {
+  FreeApp& app = window_;
+  if (app.running) return;
+  const common::Json accounts = app.store->collectors();
+  const std::string chrome(common::trim_white_space(app.chrome_var.get()));
   if (const auto refusal = start_refusal(chrome, accounts)) {
-    show_localized_warning(*this, tr(*refusal), lang);
+    show_localized_warning(app, i18n::translate(*refusal, app.lang, i18n::ApplyBidi::no), app.lang);
     return;
   }
-  db->clear_collection_data();
-  running = true;
-  if (start_btn && start_btn->exists()) start_btn->configure({"-state", "disabled"});
-  _set_restricted_navigation(true);
-  status_var.set(tr("Pipeline running…"));
-  _log(tr("Pipeline started"));
-  events = std::make_shared<PipelineEventQueue>();
+  app.db->clear_collection_data();
+  app.running = true;
+  if (app.start_btn && app.start_btn->exists()) app.start_btn->configure({"-state", "disabled"});
+  app.shell().set_restricted_navigation(true);
+  app.status_var.set(app.tr("Pipeline running…"));
+  log(app.tr("Pipeline started"));
+  app.events = std::make_shared<PipelineEventQueue>();
   // A daemon thread: the process may end without waiting for it.
-  std::thread(run_pipeline_worker, WorkerInputs{store, db, events, accounts, chrome, folders.app_data_dir}).detach();
+  std::thread(run_pipeline_worker,
+              WorkerInputs{app.store, app.db, app.events, accounts, chrome, app.folders.app_data_dir})
+      .detach();
 }
 
-void FreeApp::stop_pipeline() {
+void PipelineControl::stop() {
   common::request_stop();
-  status_var.set(tr("Stop requested…"));
+  window_.status_var.set(window_.tr("Stop requested…"));
 }
 
-void FreeApp::_log(const common::Json& msg) {
-  const std::string text = i18n::translate(msg.is_string() ? msg.get<std::string>() : common::text_form(msg), lang);
-  if (!log || !log->exists()) return;
-  log->configure({"-state", "normal"});
-  log->call({"insert", "end", text + "\n"});
-  log->call({"see", "end"});
-  log->configure({"-state", "disabled"});
+void PipelineControl::log(const common::Json& msg) {
+  const std::string text =
+      i18n::translate(msg.is_string() ? msg.get<std::string>() : common::text_form(msg), window_.lang);
+  const std::optional<tk::Widget>& widget = window_.log;
+  if (!widget || !widget->exists()) return;
+  widget->configure({"-state", "normal"});
+  widget->call({"insert", "end", text + "\n"});
+  widget->call({"see", "end"});
+  widget->configure({"-state", "disabled"});
 }
 
-void FreeApp::_drain_events() {
-  // The next tick is armed before a handler runs, so a failing handler (a page that cannot be
-  // built) costs that one event, not the pump: the rest of the queue waits for the next tick.
-  const auto rearm = [this] {
-    if (!destroyed()) interp().after(PUMP_INTERVAL_MS, [this] { _drain_events(); });
-  };
-  while (auto event = events->get_nowait()) {
-    if (event->kind == "progress") {
-      const std::string text = event->payload.is_string() ? event->payload.get<std::string>() : "";
-      status_var.set(tr(text));
-      _log(text);
-      stage_index = stage_for_progress(text);
-    } else if (event->kind == "complete") {
-      running = false;
-      _set_restricted_navigation(false);
-      stage_index = 4;
-      const std::string status = tr(final_status_key(event->payload));
-      status_var.set(status);
-      _log(status);
-      try {
-        show_results();
-      } catch (...) {
-        rearm();
-        throw;
-      }
-    } else if (event->kind == "error") {
-      const std::string text = event->payload.is_string() ? event->payload.get<std::string>() : "";
-      running = false;
-      _set_restricted_navigation(false);
-      status_var.set(tr("Pipeline failed"));
-      _log("ERROR: " + text);
-      show_localized_warning(*this, i18n::display_text(text, lang), lang, "خطا");
-      if (start_btn && start_btn->exists()) start_btn->configure({"-state", "normal"});
+void PipelineControl::drain_events() {
+  FreeApp& app = window_;
+  // A failing handler (a page that cannot be built, a warning that cannot be shown) costs its own
+  // event only: the failure is reported, the queue is emptied and the next tick is armed all the
+  // same. The next tick is armed only at the end, so ticks never overlap while a handler's dialog
+  // runs its own event loop.
+  while (auto event = app.events->get_nowait()) {
+    try {
+      handle(*event);
+    } catch (const std::exception& error) {
+      std::cerr << "The window could not handle the run's " << event->kind << " event: " << error.what() << '\n';
+    } catch (...) {
+      std::cerr << "The window could not handle the run's " << event->kind << " event\n";
     }
   }
-  rearm();
+  if (!app.destroyed()) app.interp().after(FreeApp::PUMP_INTERVAL_MS, [this] { drain_events(); });
+}
+
+void PipelineControl::handle(const PipelineEvent& event) {
+  FreeApp& app = window_;
+  if (event.kind == "progress") {
+    const std::string text = event.payload.is_string() ? event.payload.get<std::string>() : "";
+    app.status_var.set(app.tr(text));
+    log(text);
+    app.stage_index = stage_for_progress(text);
+  } else if (event.kind == "complete") {
+    app.running = false;
+    app.shell().set_restricted_navigation(false);
+    app.stage_index = 4;
+    const std::string status = app.tr(final_status_key(event.payload));
+    app.status_var.set(status);
+    log(status);
+    app.show_results();
+  } else if (event.kind == "error") {
+    const std::string text = event.payload.is_string() ? event.payload.get<std::string>() : "";
+    app.running = false;
+    app.shell().set_restricted_navigation(false);
+    app.status_var.set(app.tr("Pipeline failed"));
+    log("ERROR: " + text);
+    show_localized_warning(app, text, app.lang, "خطا");
+    if (app.start_btn && app.start_btn->exists()) app.start_btn->configure({"-state", "normal"});
+  }
 }
 
 }  // namespace pinemoth::app

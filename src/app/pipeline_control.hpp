@@ -16,6 +16,8 @@ class FreeDatabase;
 
 namespace pinemoth::app {
 
+class FreeApp;
+
 // The catalog key of the warning that refuses a start, or nothing when a run may start: a Chrome
 // path (already trimmed) must be set, exactly one account stored, and that account valid.
 std::optional<std::string> start_refusal(const std::string& chrome, const common::Json& accounts);
@@ -40,5 +42,30 @@ struct WorkerInputs {
 // The worker's body: runs the pipeline and puts its progress and then one "complete" or "error"
 // event on the queue.
 void run_pipeline_worker(const WorkerInputs& inputs);
+
+// The window's run control: starting a run on a worker thread after its checks, and the event pump
+// that turns the worker's events into the status line, the stage, the unlocking of the pages, the
+// results page and an error warning. GUI thread only.
+class PipelineControl {
+ public:
+  explicit PipelineControl(FreeApp& window) : window_(window) {}
+  PipelineControl(const PipelineControl&) = delete;
+  PipelineControl& operator=(const PipelineControl&) = delete;
+
+  // The dashboard's start button: a warning when a run may not start, else a new run.
+  void start();
+  // Raises the stop signal; the run then ends as stopped.
+  void stop();
+  // One tick of the pump: handles every waiting event, then arms the next tick. A handler that
+  // fails is reported on standard error; the pump goes on with the next event.
+  void drain_events();
+  // Appends to the log widget, when the window has one.
+  void log(const common::Json& msg);
+
+ private:
+  void handle(const PipelineEvent& event);
+
+  FreeApp& window_;
+};
 
 }  // namespace pinemoth::app

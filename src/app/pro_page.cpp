@@ -1,5 +1,9 @@
+#include "app/pro_page.hpp"
+
+#include "app/external_link.hpp"
 #include "app/free_app.hpp"
 #include "app/pro_page_content.hpp"
+#include "app/wrapped_text.hpp"
 #include "common/web_origin.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
@@ -24,14 +28,18 @@ std::string pro_value_text(const char* pro_key, const std::string& lang) {
   return i18n::display_text("✓  " + i18n::translate(pro_key, lang, i18n::ApplyBidi::no), lang);
 }
 
-void FreeApp::show_pro() {
-  _clear();
-  const tk::Widget page = _scrollable_page(14);
-  const bool right_to_left = rtl();
+void ProPage::show() {
+  FreeApp& app = window_;
+  app.shell().clear();
+  const tk::Widget page = app.shell().scrollable_page(14);
+  const std::string& ui_font = app.ui_font;
+  const std::string& lang = app.lang;
+  const auto tr = [&app](const std::string& key) { return app.tr(key); };
+  const bool right_to_left = app.rtl();
   const std::string anchor = right_to_left ? "e" : "w";
   const std::string justify = right_to_left ? "right" : "left";
 
-  _page_heading(page, "معرفی نسخه حرفه\u200Cای");
+  app.shell().page_heading(page, "معرفی نسخه حرفه\u200Cای");
 
   const tk::Widget banner = page.create("ttk::frame", {"-style", "ProHero.TFrame", "-padding", 20});
   banner.pack({"-fill", "x", "-pady", tk::Value({4, 12})});
@@ -39,12 +47,12 @@ void FreeApp::show_pro() {
       .create("ttk::label", {"-text", tr("Pinemoth حرفه\u200Cای"), "-style", "ProHeroTitle.TLabel", "-font",
                              tk::Value({ui_font, 23, "bold"}), "-anchor", anchor})
       .pack({"-anchor", anchor, "-fill", "x"});
-  banner
-      .create("ttk::label",
-              {"-text",
-               tr("با نسخه حرفه\u200Cای، ریلزهای بیشتری را از چند حساب جمع\u200Cآوری کنید، عملکرد آن\u200Cها را پایش کنید "
-                  "و نتایج برتر را هوشمندانه\u200Cتر انتخاب کنید."),
-               "-style", "ProHeroText.TLabel", "-wraplength", 900, "-justify", justify, "-anchor", anchor})
+  set_wrapped_text(
+      banner.create("ttk::label", {"-style", "ProHeroText.TLabel", "-justify", justify, "-anchor", anchor}),
+      i18n::translate("با نسخه حرفه\u200Cای، ریلزهای بیشتری را از چند حساب جمع\u200Cآوری کنید، عملکرد آن\u200Cها را "
+                      "پایش کنید و نتایج برتر را هوشمندانه\u200Cتر انتخاب کنید.",
+                      lang, i18n::ApplyBidi::no),
+      lang, 900)
       .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({8, 12})});
   const tk::Widget contacts = banner.create("ttk::frame", {"-style", "ProHero.TFrame"});
   contacts.pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({2, 0})});
@@ -59,8 +67,8 @@ void FreeApp::show_pro() {
                               "-font", tk::Value({ui_font, 10, "underline"}), "-cursor", "hand2", "-padx", 5});
     link.pack({"-side", "left"});
     const std::string address = contact.address;
-    link.bind("<Button-1>", [this, address](const tk::Event&) {
-      _open_external_link(address);
+    link.bind("<Button-1>", [&app, address](const tk::Event&) {
+      open_external_link(app, address);
       return tk::Propagation::proceed;
     });
     link.bind("<Enter>", [link](const tk::Event&) {
@@ -77,7 +85,7 @@ void FreeApp::show_pro() {
       page.create("ttk::labelframe", {"-text", tr("مقایسه امکانات و قابلیت\u200Cهای نسخه\u200Cها"), "-padding", 12});
   compare.pack({"-fill", "x", "-pady", tk::Value({0, 12})});
   for (int column = 0; column < 3; ++column)
-    interp().call({"grid", "columnconfigure", compare.path(), column, "-weight", 3, "-uniform", "compare"});
+    app.interp().call({"grid", "columnconfigure", compare.path(), column, "-weight", 3, "-uniform", "compare"});
 
   for (int column = 0; column < 3; ++column) {
     compare
@@ -113,14 +121,14 @@ void FreeApp::show_pro() {
 
   const tk::Widget closing = page.create("ttk::frame");
   closing.pack({"-fill", "x", "-pady", tk::Value({2, 8})});
-  closing
-      .create("ttk::label",
-              {"-text", tr("برای دریافت نسخه حرفه\u200Cای و اطلاع از شرایط ارتقا، به وب\u200Cسایت ما مراجعه کنید."),
-               "-style", "Muted.TLabel", "-wraplength", 780, "-justify", justify, "-anchor", anchor})
+  set_wrapped_text(closing.create("ttk::label", {"-style", "Muted.TLabel", "-justify", justify, "-anchor", anchor}),
+                   i18n::translate("برای دریافت نسخه حرفه\u200Cای و اطلاع از شرایط ارتقا، به وب\u200Cسایت ما مراجعه کنید.",
+                                   lang, i18n::ApplyBidi::no),
+                   lang, 780)
       .pack({"-anchor", anchor, "-pady", tk::Value({0, 8})});
   closing
       .create("ttk::button", {"-text", tr("ارتقا به نسخه حرفه\u200Cای  ↗"), "-style", "Primary.TButton", "-command",
-                              tk::callback([this] { _open_external_link(PRO_WEBSITE_ADDRESS); })})
+                              tk::callback([&app] { open_external_link(app, PRO_WEBSITE_ADDRESS); })})
       .pack({"-anchor", anchor});
 }
 

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/external_link.hpp"
 #include "app/free_app.hpp"
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
 #include "free_core/free_database.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
+#include "platform/interface_font.hpp"
 #include "platform/web_browser.hpp"
 
 namespace pinemoth::app {
@@ -82,7 +84,7 @@ std::string FreeResultsView::_language() const { return _in_main_window() ? wind
 
 void FreeResultsView::_warn(const std::string& key) const {
   const std::string language = _language();
-  _show_warning(i18n::display_text(i18n::translate(key, language, i18n::ApplyBidi::no), language), language);
+  _show_warning(i18n::translate(key, language, i18n::ApplyBidi::no), language);
 }
 
 void FreeResultsView::_show_warning(const std::string& message, const std::string& language,
@@ -109,7 +111,7 @@ void FreeResultsView::_build() {
   tcl.call({"grid", "rowconfigure", path(), 2, "-weight", 1});
 
   title_label = create("ttk::label", {"-text", tr("Pinemoth Free — Final Results"), "-font",
-                                      font("Segoe UI", 18, "bold"), "-style", "PageTitle.TLabel", "-anchor", anchor});
+                                      font(platform::interface_font_family("Segoe UI"), 18, "bold"), "-style", "PageTitle.TLabel", "-anchor", anchor});
   title_label.grid({"-row", 0, "-column", 0, "-sticky", "ew", "-padx", 12, "-pady", tk::Value{10, 6}});
 
   const tk::Widget summary = create("ttk::frame");
@@ -120,7 +122,7 @@ void FreeResultsView::_build() {
     const tk::Widget card = summary.create("ttk::labelframe", {"-text", tr(card_keys[column]), "-padding", 10});
     card.grid({"-row", 0, "-column", column, "-sticky", "nsew", "-padx", 4});
     const tk::Widget value =
-        card.create("ttk::label", {"-text", "0", "-font", font("Segoe UI", 18, "bold"), "-foreground", "#006fb8"});
+        card.create("ttk::label", {"-text", "0", "-font", font(platform::interface_font_family("Segoe UI"), 18, "bold"), "-foreground", "#006fb8"});
     value.pack({"-anchor", "center"});
     _summary_labels.push_back(value);
   }
@@ -241,7 +243,7 @@ void FreeResultsView::_open_selected() {
   for (const Json& row : _display_rows) {
     if (stored_text(row, "shortcode") != chosen) continue;
     const std::string url = stored_text(row, "url");
-    if (!url.empty()) {
+    if (is_web_address(url)) {
       platform::open_in_default_browser(url);
       return;
     }
@@ -271,7 +273,7 @@ void FreeResultsView::_export(const std::string& extension, const std::string& t
     status_var.set(_translated_status(status_prefix, std::filesystem::path(chosen).filename().string(), _language()));
   } catch (const std::system_error& error) {
     const std::string language = _language();
-    _show_warning(i18n::display_text(error.what(), language), language, "خطا");
+    _show_warning(error.what(), language, "خطا");
   }
 }
 

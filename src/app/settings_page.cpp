@@ -1,8 +1,12 @@
+#include "app/settings_page.hpp"
+
 #include "app/free_app.hpp"
 #include "app/settings_rules.hpp"
 #include "app/ui_dialogs.hpp"
+#include "app/wrapped_text.hpp"
 #include "common/lenient.hpp"
 #include "free_core/config_loader.hpp"
+#include "i18n/translate.hpp"
 #include "platform/file_patterns.hpp"
 
 namespace pinemoth::app {
@@ -12,13 +16,15 @@ constexpr const char* settings_title = "تنظیمات";
 
 }  // namespace
 
-void FreeApp::show_settings() {
-  _clear();
-  const tk::Widget page = _scrollable_page(12);
-  const bool right_to_left = rtl();
+void SettingsPage::show() {
+  FreeApp& app = window_;
+  app.shell().clear();
+  const tk::Widget page = app.shell().scrollable_page(12);
+  const auto tr = [&app](const std::string& key) { return app.tr(key); };
+  const bool right_to_left = app.rtl();
   const std::string anchor = right_to_left ? "e" : "w";
 
-  _page_heading(page, settings_title);
+  app.shell().page_heading(page, settings_title);
 
   const tk::Widget chrome_box = page.create("ttk::labelframe", {"-text", tr("Chrome Browser"), "-padding", 14});
   chrome_box.pack({"-fill", "x", "-pady", tk::Value({8, 10})});
@@ -27,9 +33,9 @@ void FreeApp::show_settings() {
   // The entry and its button keep this order in every language.
   const tk::Widget path_row = chrome_box.create("ttk::frame");
   path_row.pack({"-fill", "x", "-pady", 8});
-  path_row.create("ttk::entry", {"-textvariable", chrome_var})
+  path_row.create("ttk::entry", {"-textvariable", app.chrome_var})
       .pack({"-side", "left", "-fill", "x", "-expand", true, "-padx", tk::Value({0, 6})});
-  path_row.create("ttk::button", {"-text", tr("Browse"), "-command", tk::callback([this] { _browse_chrome(); })})
+  path_row.create("ttk::button", {"-text", tr("Browse"), "-command", tk::callback([this] { browse_chrome(); })})
       .pack({"-side", "left"});
   chrome_box.create("ttk::label", {"-text", tr("Separate Free Chrome profile will be used."), "-style",
                                    "Muted.TLabel", "-anchor", anchor})
@@ -40,48 +46,51 @@ void FreeApp::show_settings() {
   validation_box.create("ttk::label", {"-text", tr("Maximum Reel age (hours)"), "-anchor", anchor})
       .pack({"-anchor", anchor});
 
-  // A stored age that reads as no number stops the page here.
-  age_var = tk::StringVar(interp(), age_field_text(store->validation()));
+  app.age_var = tk::StringVar(app.interp(), age_field_text(app.store->validation()));
 
   const tk::Widget age_row = validation_box.create("ttk::frame");
   age_row.pack({"-fill", "x", "-pady", 6});
-  age_row.create("ttk::entry", {"-textvariable", age_var, "-width", 14})
+  age_row.create("ttk::entry", {"-textvariable", app.age_var, "-width", 14})
       .pack({"-side", right_to_left ? "right" : "left"});
-  validation_box
-      .create("ttk::label",
-              {"-text", tr("Older Reels are excluded from Free results. Monitoring and growth analysis are not included."),
-               "-style", "Muted.TLabel", "-anchor", anchor, "-justify", right_to_left ? "right" : "left",
-               "-wraplength", 820})
+  set_wrapped_text(validation_box.create("ttk::label", {"-style", "Muted.TLabel", "-anchor", anchor, "-justify",
+                                                       right_to_left ? "right" : "left"}),
+                   i18n::translate(
+                       "Older Reels are excluded from Free results. Monitoring and growth analysis are not included.",
+                       app.lang, i18n::ApplyBidi::no),
+                   app.lang, 820)
       .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({4, 0})});
 
   page.create("ttk::button", {"-text", tr("ذخیره تنظیمات"), "-style", "Primary.TButton", "-command",
-                              tk::callback([this] { _save_settings(); })})
+                              tk::callback([this] { save(); })})
       .pack({"-anchor", anchor, "-pady", tk::Value({8, 12})});
 }
 
-void FreeApp::_browse_chrome() {
+void SettingsPage::browse_chrome() {
+  FreeApp& app = window_;
+  const auto tr = [&app](const std::string& key) { return app.tr(key); };
   const std::string chosen =
-      interp().eval({"tk_getOpenFile", "-title", tr("Select Chrome executable"), "-filetypes",
+      app.interp().eval({"tk_getOpenFile", "-title", tr("Select Chrome executable"), "-filetypes",
                      tk::Value({tk::Value({tr("Executable"), platform::executable_file_pattern()}),
                                                 tk::Value({tr("All files"), platform::any_file_pattern()})})});
-  if (!chosen.empty()) chrome_var.set(chosen);
+  if (!chosen.empty()) app.chrome_var.set(chosen);
 }
 
-void FreeApp::_save_settings() {
-  const AgeCheck age = check_age_text(age_var.get());
+void SettingsPage::save() {
+  FreeApp& app = window_;
+  const AgeCheck age = check_age_text(app.age_var.get());
   if (age.refusal_key) {
-    show_localized_warning(*this, tr(age.refusal_key), lang, settings_title);
+    show_localized_warning(app, i18n::translate(age.refusal_key, app.lang, i18n::ApplyBidi::no), app.lang, settings_title);
     return;
   }
-  common::Json browser = store->browser();
-  browser["chrome_path"] = std::string(common::trim_white_space(chrome_var.get()));
-  store->save(free_core::BROWSER_FILE, browser);
+  common::Json browser = app.store->browser();
+  browser["chrome_path"] = std::string(common::trim_white_space(app.chrome_var.get()));
+  app.store->save(free_core::BROWSER_FILE, browser);
 
-  common::Json validation = store->validation();
+  common::Json validation = app.store->validation();
   validation["max_reel_age_hours"] = age.hours;
-  store->save(free_core::VALIDATION_FILE, validation);
+  app.store->save(free_core::VALIDATION_FILE, validation);
 
-  show_localized_warning(*this, tr("Settings saved."), lang, settings_title);
+  show_localized_warning(app, i18n::translate("Settings saved.", app.lang, i18n::ApplyBidi::no), app.lang, settings_title);
 }
 
 }  // namespace pinemoth::app

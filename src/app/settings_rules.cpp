@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 
 #include "common/lenient.hpp"
 #include "free_core/config_loader.hpp"
@@ -10,10 +9,10 @@
 namespace pinemoth::app {
 
 std::string age_field_text(const common::Json& validation) {
-  if (!validation.is_object()) throw std::invalid_argument("the validation settings hold no mapping");
-  const common::Json stored = validation.value("max_reel_age_hours", common::Json(free_core::DEFAULT_MAX_REEL_AGE_HOURS));
+  const common::Json stored = validation.is_object() ? common::value_or_null(validation, "max_reel_age_hours")
+                                                    : common::Json(nullptr);
   const std::optional<std::int64_t> hours = common::to_whole_number(stored);
-  if (!hours) throw std::invalid_argument("max_reel_age_hours is no whole number: " + common::text_form(stored));
+  if (!hours) return std::to_string(free_core::DEFAULT_MAX_REEL_AGE_HOURS);
   return std::to_string(std::max(*hours, MIN_REEL_AGE_HOURS));
 }
 

@@ -11,10 +11,10 @@ namespace pinemoth::app {
 // Validation never accepts a shorter age limit than this.
 inline constexpr std::int64_t MIN_REEL_AGE_HOURS = 100;
 
-// The age field's first text for the stored validation settings: their max_reel_age_hours (168
-// when missing) as a whole number (a fraction cut toward zero), raised to the minimum. A stored
-// value that reads as no whole number (other text, null, a list) throws std::invalid_argument, as
-// does settings content that is no mapping.
+// The age field's first text for the stored validation settings: their max_reel_age_hours as a
+// whole number (a fraction cut toward zero), raised to the minimum. A missing value, one that reads
+// as no whole number (other text, null, a list) and settings content that is no mapping give the
+// default, 168, so that the page stays whole and a save can mend the file.
 std::string age_field_text(const common::Json& validation);
 
 // A typed age: the whole number, or the catalog key of the message that refuses it. The text must

@@ -1,7 +1,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/shell.hpp"
+
 #include "app/free_app.hpp"
+#include "app/theme.hpp"
 #include "app/shell_rules.hpp"
 #include "i18n/language_file.hpp"
 #include "i18n/translate.hpp"
@@ -24,84 +27,86 @@ void destroy_children(const tk::Widget& parent) {
 
 }  // namespace
 
-void FreeApp::_build_shell() {
-  const tk::Widget shell = container.create("ttk::frame", {"-style", "App.TFrame"});
+void Shell::build() {
+  FreeApp& app = window_;
+  tk::Interp& tcl = app.interp();
+  const tk::Widget shell = app.container.create("ttk::frame", {"-style", "App.TFrame"});
   shell.pack({"-fill", "both", "-expand", true});
 
   const tk::Widget sidebar =
       shell.create("ttk::frame", {"-style", "Sidebar.TFrame", "-padding", tk::Value({12, 18}), "-width", 205});
   sidebar.pack({"-side", "left", "-fill", "y"});
-  interp().call({"pack", "propagate", sidebar.path(), false});
+  tcl.call({"pack", "propagate", sidebar.path(), false});
 
   const tk::Widget brand_row = sidebar.create("ttk::frame", {"-style", "Sidebar.TFrame"});
   brand_row.pack({"-fill", "x", "-pady", tk::Value({4, 0})});
 
   // The mark: the image reduced to about 36 pixels wide; left out when missing or broken.
-  if (_brand.valid()) {
+  if (brand_.valid()) {
     try {
-      _brand.delete_image();
+      brand_.delete_image();
     } catch (const tk::TclError&) {
     }
-    _brand = tk::Photo();
+    brand_ = tk::Photo();
   }
-  const std::filesystem::path mark = folders.root / "assets" / mark_file;
+  const std::filesystem::path mark = app.folders.root / "assets" / mark_file;
   std::error_code missing;
   if (std::filesystem::is_regular_file(mark, missing)) {
     try {
-      _brand = tk::Photo::from_file(interp(), mark.string());
-      const int factor = mark_subsample_factor(_brand.width());
+      brand_ = tk::Photo::from_file(tcl, mark.string());
+      const int factor = mark_subsample_factor(brand_.width());
       if (factor > 1) {
-        const tk::Photo reduced = _brand.subsample(factor);
-        _brand.delete_image();
-        _brand = reduced;
+        const tk::Photo reduced = brand_.subsample(factor);
+        brand_.delete_image();
+        brand_ = reduced;
       }
-      brand_row.create("ttk::label", {"-image", _brand, "-style", "Brand.TLabel"})
+      brand_row.create("ttk::label", {"-image", brand_, "-style", "Brand.TLabel"})
           .pack({"-side", "left", "-padx", tk::Value({0, 6}), "-anchor", "center"});
     } catch (const tk::TclError&) {
-      _brand = tk::Photo();
+      brand_ = tk::Photo();
     }
   }
   brand_row.create("ttk::label", {"-text", "Pinemoth", "-style", "Brand.TLabel", "-anchor", "w"})
       .pack({"-side", "left", "-fill", "x", "-expand", true});
 
-  sidebar.create("ttk::label", {"-text", tr("SMART REELS WORKFLOW"), "-style", "BrandSub.TLabel", "-anchor", "w"})
+  sidebar.create("ttk::label", {"-text", app.tr("SMART REELS WORKFLOW"), "-style", "BrandSub.TLabel", "-anchor", "w"})
       .pack({"-fill", "x", "-pady", tk::Value({2, 22})});
   sidebar.create("ttk::separator", {"-orient", "horizontal"}).pack({"-fill", "x", "-pady", tk::Value({0, 15})});
 
-  nav_map = {
-      {NAV_DASHBOARD, [this] { show_dashboard(); }}, {NAV_INSTAGRAM, [this] { show_accounts(); }},
-      {NAV_RESULTS, [this] { show_results(); }},     {NAV_SETTINGS, [this] { show_settings(); }},
-      {NAV_PRO, [this] { show_pro(); }},             {NAV_GUIDE, [this] { show_guide(); }},
+  app.nav_map = {
+      {NAV_DASHBOARD, [&app] { app.show_dashboard(); }}, {NAV_INSTAGRAM, [&app] { app.show_accounts(); }},
+      {NAV_RESULTS, [&app] { app.show_results(); }},     {NAV_SETTINGS, [&app] { app.show_settings(); }},
+      {NAV_PRO, [&app] { app.show_pro(); }},             {NAV_GUIDE, [&app] { app.show_guide(); }},
   };
-  _nav_buttons.clear();
-  for (const auto& [label, page] : nav_map) {
+  nav_buttons_.clear();
+  for (const auto& [label, page] : app.nav_map) {
     const std::string key = label;
     const std::function<void()> open = page;
-    const bool locked = running && is_restricted_nav_label(key);
+    const bool locked = app.running && is_restricted_nav_label(key);
     const tk::Widget button =
-        sidebar.create("ttk::button", {"-text", tr(key), "-style", "Nav.TButton", "-command",
-                                       tk::callback([this, open, key] { _navigate(open, key); })});
+        sidebar.create("ttk::button", {"-text", app.tr(key), "-style", "Nav.TButton", "-command",
+                                       tk::callback([this, open, key] { navigate(open, key); })});
     if (locked) button.configure({"-state", "disabled"});
     button.pack({"-fill", "x", "-pady", 3});
-    _nav_buttons.emplace_back(button, key);
+    nav_buttons_.push_back({button, key});
   }
 
   sidebar.create("ttk::frame", {"-style", "Sidebar.TFrame"}).pack({"-fill", "both", "-expand", true});
-  sidebar.create("ttk::label", {"-text", tr("زبان برنامه"), "-style", "BrandSub.TLabel", "-anchor", "w"})
+  sidebar.create("ttk::label", {"-text", app.tr("زبان برنامه"), "-style", "BrandSub.TLabel", "-anchor", "w"})
       .pack({"-fill", "x", "-pady", tk::Value({8, 3})});
 
-  language_display_to_code = language_display_to_code_map();
-  lang_var = tk::StringVar(interp(), language_picker_text(lang));
-  const tk::Widget picker = sidebar.create(
-      "ttk::combobox", {"-textvariable", lang_var, "-state", "readonly", "-width", 20, "-values",
+  app.language_display_to_code = language_display_to_code_map();
+  app.lang_var = tk::StringVar(tcl, language_picker_text(app.lang));
+  picker_ = sidebar.create(
+      "ttk::combobox", {"-textvariable", app.lang_var, "-state", "readonly", "-width", 20, "-values",
                         tk::Value::list(language_picker_entries())});
-  picker.bind("<<ComboboxSelected>>", [this](const tk::Event&) {
-    _change_lang();
+  picker_.bind("<<ComboboxSelected>>", [this](const tk::Event&) {
+    change_language();
     return tk::Propagation::proceed;
   });
-  picker.pack({"-fill", "x", "-pady", tk::Value({0, 8})});
+  picker_.pack({"-fill", "x", "-pady", tk::Value({0, 8})});
 
-  sidebar.create("ttk::label", {"-text", tr("Pinemoth  •  Desktop"), "-style", "BrandSub.TLabel", "-anchor", "w"})
+  sidebar.create("ttk::label", {"-text", app.tr("Pinemoth  •  Desktop"), "-style", "BrandSub.TLabel", "-anchor", "w"})
       .pack({"-fill", "x", "-pady", tk::Value({14, 2})});
 
   const tk::Widget work = shell.create("ttk::frame", {"-style", "App.TFrame"});
@@ -109,46 +114,47 @@ void FreeApp::_build_shell() {
   const tk::Widget header = work.create("ttk::frame", {"-style", "Header.TFrame", "-padding", tk::Value({20, 12})});
   header.pack({"-fill", "x"});
   header
-      .create("ttk::label", {"-text", tr("از ایده تا ریلز منتخب"), "-background", "#0099ff", "-foreground", "#ffffff",
-                             "-font", tk::Value({ui_font, 11, "bold"}), "-anchor", "e"})
+      .create("ttk::label", {"-text", app.tr("از ایده تا ریلز منتخب"), "-background", "#0099ff", "-foreground", "#ffffff",
+                             "-font", tk::Value({app.ui_font, 11, "bold"}), "-anchor", "e"})
       .pack({"-side", "right"});
   header
-      .create("ttk::label", {"-text", tr("AUTOMATION  /  INSIGHTS  /  GROWTH"), "-background", "#0099ff",
-                             "-foreground", "#eaf7ff", "-font", tk::Value({ui_font, 8, "bold"}), "-anchor", "w"})
+      .create("ttk::label", {"-text", app.tr("AUTOMATION  /  INSIGHTS  /  GROWTH"), "-background", "#0099ff",
+                             "-foreground", "#eaf7ff", "-font", tk::Value({app.ui_font, 8, "bold"}), "-anchor", "w"})
       .pack({"-side", "left"});
 
-  content = work.create("ttk::frame", {"-style", "App.TFrame", "-padding", 18});
-  content.pack({"-fill", "both", "-expand", true});
+  app.content = work.create("ttk::frame", {"-style", "App.TFrame", "-padding", 18});
+  app.content.pack({"-fill", "both", "-expand", true});
 }
 
-void FreeApp::_navigate(const std::function<void()>& callback, const std::string& label) {
-  for (const auto& [button, key] : _nav_buttons)
+void Shell::navigate(const std::function<void()>& open, const std::string& label) {
+  for (const auto& [button, key] : nav_buttons_)
     button.configure({"-style", key == label ? "NavActive.TButton" : "Nav.TButton"});
-  callback();
+  open();
 }
 
-void FreeApp::_set_restricted_navigation(bool disabled) {
-  for (const auto& [button, key] : _nav_buttons) {
+void Shell::set_restricted_navigation(bool disabled) {
+  for (const auto& [button, key] : nav_buttons_) {
     if (is_restricted_nav_label(key)) button.configure({"-state", disabled ? "disabled" : "normal"});
   }
 }
 
-void FreeApp::_clear() { destroy_children(content); }
+void Shell::clear() { destroy_children(window_.content); }
 
-void FreeApp::_change_lang() {
-  const std::string code = language_for_picker_text(lang_var.get(), lang);
-  if (code == lang) return;
-  lang = code;
-  i18n::save_language(folders.config / "ui_settings.json", code);
-  destroy_children(container);
-  _theme();
-  _build_shell();
-  _navigate([this] { show_dashboard(); }, NAV_DASHBOARD);
+void Shell::change_language() {
+  FreeApp& app = window_;
+  const std::string code = language_for_picker_text(app.lang_var.get(), app.lang);
+  if (code == app.lang) return;
+  app.lang = code;
+  i18n::save_language(app.folders.config / "ui_settings.json", code);
+  destroy_children(app.container);
+  apply_theme(app);
+  build();
+  navigate([&app] { app.show_dashboard(); }, NAV_DASHBOARD);
 }
 
-tk::Widget FreeApp::_scrollable_page(int padding) {
-  tk::Interp& tcl = interp();
-  const tk::Widget outer = content.create("ttk::frame", {"-padding", padding});
+tk::Widget Shell::scrollable_page(int padding) {
+  tk::Interp& tcl = window_.interp();
+  const tk::Widget outer = window_.content.create("ttk::frame", {"-padding", padding});
   outer.pack({"-fill", "both", "-expand", true});
   const tk::Widget canvas =
       outer.create("canvas", {"-background", "#ffffff", "-highlightthickness", 0, "-borderwidth", 0});
@@ -175,7 +181,7 @@ tk::Widget FreeApp::_scrollable_page(int padding) {
         "all", sequence,
         [this, canvas](const tk::Event& event) {
           if (!canvas.exists()) return tk::Propagation::proceed;
-          _wheel_scroll(canvas, event);
+          wheel_scroll(canvas, event);
           return tk::Propagation::stop;
         },
         true));
@@ -195,14 +201,14 @@ tk::Widget FreeApp::_scrollable_page(int padding) {
   return inner;
 }
 
-void FreeApp::_wheel_scroll(const tk::Widget& canvas, const tk::Event& event) {
+void Shell::wheel_scroll(const tk::Widget& canvas, const tk::Event& event) {
   canvas.call({"yview", "scroll", wheel_scroll_units(event.button, event.delta), "units"});
 }
 
-void FreeApp::_page_heading(const tk::Widget& parent, const std::string& title) {
-  const std::string anchor = rtl() ? "e" : "w";
+void Shell::page_heading(const tk::Widget& parent, const std::string& title) {
+  const std::string anchor = window_.rtl() ? "e" : "w";
   parent
-      .create("ttk::label", {"-text", tr(title), "-font", tk::Value({ui_font, 18, "bold"}), "-style",
+      .create("ttk::label", {"-text", window_.tr(title), "-font", tk::Value({window_.ui_font, 18, "bold"}), "-style",
                              "PageTitle.TLabel", "-anchor", anchor})
       .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({0, 8})});
 }

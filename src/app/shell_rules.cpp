@@ -4,13 +4,16 @@
 #include <cstdlib>
 
 #include "i18n/languages.hpp"
+#include "i18n/rtl_display.hpp"
 
 namespace pinemoth::app {
 namespace {
 
-std::string_view name_of(std::string_view code) {
+// The name as the picker draws it: each name prepared for display in its own language (Persian and
+// Arabic shaped and reordered, Hindi's vowel signs placed), since the combobox draws values as given.
+std::string name_of(std::string_view code) {
   for (const auto& [language, name] : i18n::LANGUAGE_NAMES) {
-    if (language == code) return name;
+    if (language == code) return i18n::display_text(name, language);
   }
   return {};
 }
@@ -29,8 +32,8 @@ bool is_restricted_nav_label(std::string_view label) { return label == NAV_INSTA
 std::map<std::string, std::string> language_display_to_code_map() {
   std::map<std::string, std::string> map;
   for (const std::string_view code : i18n::LANGUAGES) {
-    const std::string_view name = name_of(code);
-    if (!name.empty()) map[std::string(name)] = std::string(code);
+    const std::string name = name_of(code);
+    if (!name.empty()) map[name] = std::string(code);
   }
   return map;
 }
@@ -38,15 +41,15 @@ std::map<std::string, std::string> language_display_to_code_map() {
 std::vector<std::string> language_picker_entries() {
   std::vector<std::string> entries;
   for (const std::string_view code : {"en", "fa", "ar", "hi", "zh", "de", "tr", "fr", "es"}) {
-    const std::string_view name = name_of(code);
-    entries.emplace_back(name.empty() ? code : name);
+    const std::string name = name_of(code);
+    entries.emplace_back(name.empty() ? std::string(code) : name);
   }
   return entries;
 }
 
 std::string language_picker_text(std::string_view lang) {
-  const std::string_view name = name_of(lang);
-  return name.empty() ? "English" : std::string(name);
+  const std::string name = name_of(lang);
+  return name.empty() ? "English" : name;
 }
 
 std::string language_for_picker_text(const std::string& text, const std::string& current) {

@@ -19,7 +19,8 @@ inline constexpr const char* NAV_GUIDE = "ⓘ  راهنمای شروع برنا�
 // The pages a run locks.
 bool is_restricted_nav_label(std::string_view label);
 
-// Display name -> code, for every language.
+// Display name -> code, for every language. Names are in their display form ("فارسی" and
+// "العربية" shaped and reordered), as the picker shows them.
 std::map<std::string, std::string> language_display_to_code_map();
 // The picker's entries: English first, then the others.
 std::vector<std::string> language_picker_entries();

@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "app/theme.hpp"
+
 #include "app/free_app.hpp"
 
 namespace pinemoth::app {
@@ -14,7 +16,7 @@ tk::Value font_of(const std::string& family, int size, bool bold = false) {
 tk::Value pair(int horizontal, int vertical) { return tk::Value({horizontal, vertical}); }
 
 // Right-to-left defaults for widgets made afterwards, in this order.
-const std::vector<std::pair<std::string, std::string>> rtl_options = {
+constexpr std::pair<const char*, const char*> rtl_options[] = {
     {"*Label.anchor", "e"},        {"*Label.justify", "right"},  {"*Entry.justify", "right"},
     {"*TEntry.justify", "right"},  {"*Text.justify", "right"},   {"*TCombobox.justify", "right"},
     {"*TButton.anchor", "e"},      {"*TCheckbutton.anchor", "e"},
@@ -22,15 +24,17 @@ const std::vector<std::pair<std::string, std::string>> rtl_options = {
 
 }  // namespace
 
-void FreeApp::_theme() {
-  const bool right_to_left = rtl();
+void apply_theme(FreeApp& window) {
+  tk::Style& style = window.style;
+  const std::string& ui_font = window.ui_font;
+  const bool right_to_left = window.rtl();
   const tk::Value base_font = font_of(ui_font, 10);
   const std::string label_anchor = right_to_left ? "e" : "w";
   const std::string button_anchor = right_to_left ? "e" : "center";
   const std::string nav_anchor = right_to_left ? "e" : "w";
-  const auto font = [this](int size, bool bold = false) { return font_of(ui_font, size, bold); };
+  const auto font = [&ui_font](int size, bool bold = false) { return font_of(ui_font, size, bold); };
 
-  configure({"-bg", "#ffffff"});
+  window.configure({"-bg", "#ffffff"});
   style.configure(".", {"-font", base_font, "-background", "#ffffff", "-foreground", "#17324d"});
 
   style.configure("App.TFrame", {"-background", "#ffffff"});
@@ -42,7 +46,7 @@ void FreeApp::_theme() {
                   {"-background", "#ffffff", "-foreground", "#17324d", "-font", font(10), "-anchor", label_anchor});
 
   if (right_to_left) {
-    for (const auto& [pattern, value] : rtl_options) interp().call({"option", "add", pattern, value});
+    for (const auto& [pattern, value] : rtl_options) window.interp().call({"option", "add", pattern, value});
   }
 
   style.configure("Muted.TLabel", {"-background", "#ffffff", "-foreground", "#61778e", "-font", font(10)});
@@ -73,7 +77,7 @@ void FreeApp::_theme() {
   const tk::Options nav_settings = {"-background", "#0099ff", "-foreground", "#ffffff", "-anchor", nav_anchor,
                                     "-padding", pair(14, 12), "-borderwidth", 1, "-bordercolor", "#ffffff",
                                     "-relief", "solid", "-font", font(10, true)};
-  const auto map_nav_rest = [this](const std::string& name) {
+  const auto map_nav_rest = [&style](const std::string& name) {
     style.map(name, "-foreground", {"active", "#ffffff", "!disabled", "#ffffff"});
     style.map(name, "-bordercolor", {"!disabled", "#ffffff"});
     style.map(name, "-relief", {"pressed", "solid", "!pressed", "solid"});

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "app/free_app.hpp"
+#include "app/wrapped_text.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
+#include "platform/interface_font.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -37,7 +39,7 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
                                           const std::string& ui_font) {
   tk::Interp& tk = parent.interp();
   const bool rtl = language == "fa" || language == "ar";
-  const std::string family = ui_font.empty() ? fallback_font : ui_font;
+  const std::string family = ui_font.empty() ? platform::interface_font_family(fallback_font) : ui_font;
   const std::string side = rtl ? "right" : "left";
   const std::string anchor = rtl ? "e" : "w";
 
@@ -53,9 +55,10 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
   const tk::Widget body = dialog.create("frame", {"-background", "#ffffff", "-padx", 22, "-pady", 18});
   body.pack({"-fill", "both", "-expand", true});
   const tk::Widget text = body.create(
-      "message", {"-text", message, "-background", "#ffffff", "-foreground", "#17324d", "-font",
-                  tk::Value({family, 10}), "-justify", rtl ? "right" : "left", "-anchor", anchor, "-width", 440,
-                  "-relief", "flat", "-borderwidth", 0, "-highlightthickness", 0});
+      "message", {"-background", "#ffffff", "-foreground", "#17324d", "-font",
+                  tk::Value({family, 10}), "-justify", rtl ? "right" : "left", "-anchor", anchor, "-relief", "flat",
+                  "-borderwidth", 0, "-highlightthickness", 0});
+  set_wrapped_text(text, message, language, 440, "-width");
   text.pack({"-fill", "x", "-pady", tk::Value({0, 16}), "-anchor", anchor});
 
   // Shared with the handlers, which may run after this frame's locals have been unwound by an error.

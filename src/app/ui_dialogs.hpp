@@ -12,10 +12,11 @@ namespace pinemoth::app {
 
 class FreeApp;
 
-// The message is shown as passed: callers prepare it for display. `title` is a catalog key.
+// The message is logical text: the dialog breaks it into lines and prepares it for display, so callers
+// pass it unprepared. `title` is a catalog key.
 // With `confirm`: true for the OK button or Return, false for any other way of closing; without
 // it: nothing, however the dialog was closed. `ui_font` is the family of the parent's interface
-// font, "Segoe UI" when empty.
+// font, "Segoe UI" (or the family in its place) when empty.
 std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::string& message,
                                           const std::string& language = "en", const std::string& title = "هشدار",
                                           bool confirm = false, const std::string& ui_font = "");

@@ -7,12 +7,6 @@
 
 namespace pinemoth::chrome {
 
-namespace {
-
-const std::string frame_line(60, '=');
-
-}  // namespace
-
 ChromeConnector::ChromeConnector(common::Json browser_config)
     : browser_config_(std::move(browser_config)) {}
 
@@ -21,9 +15,9 @@ std::shared_ptr<Page> ChromeConnector::connect() {
   // A port given as a number is written in decimal, one given as text is used as written.
   const std::string endpoint =
       "http://127.0.0.1:" + common::text_form(browser_config_.at("debug_port"));
-  common::console_line(frame_line);
+  common::console_frame_line();
   common::console_line("Connecting to Chrome");
-  common::console_line(frame_line);
+  common::console_frame_line();
   common::console_line("Endpoint:", endpoint);
   try {
     if (!client_) client_ = DevToolsClient::start();

@@ -6,12 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "chrome/chrome_ops.hpp"
 #include "common/json.hpp"
 #include "platform/process.hpp"
 
 namespace pinemoth::chrome {
 
-class ChromeManager {
+class ChromeManager : public ChromeManagerOps {
  public:
   // `browser_config` must hold `debug_port`, `profile_path` and `name`; a missing key throws
   // (nlohmann::json::out_of_range) and no manager is made. `startup_timeout` is in seconds.
@@ -19,7 +20,7 @@ class ChromeManager {
 
   // True when Chrome answers on the port: one found running (not owned), or one launched here
   // that became ready within `startup_timeout` (owned, as is one that did not).
-  bool start_chrome();
+  bool start_chrome() override;
   bool wait_until_ready();
   // One GET of /json, 2 seconds at most, no proxy: ready only on status 200. Never cached.
   bool is_cdp_ready() const;
@@ -30,7 +31,7 @@ class ChromeManager {
   // Ends the process tree of `pid`; true when that succeeded. Changes no field.
   bool terminate_pid(std::int64_t pid);
   // True when the Chrome that this manager started was ended (then its caches are removed).
-  bool close_chrome();
+  bool close_chrome() override;
 
   common::Json browser_config;
   std::string chrome_path;

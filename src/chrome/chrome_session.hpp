@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "chrome/chrome_connector.hpp"
+#include "chrome/chrome_ops.hpp"
 #include "common/json.hpp"
 
 namespace pinemoth::chrome {
@@ -15,7 +16,7 @@ class ChromeConnectionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class ChromeSession {
+class ChromeSession : public ChromeSessionOps {
  public:
   static constexpr int MAX_CONNECT_RETRY = 2;  // attempts in all
   static constexpr int RETRY_DELAY = 5;        // seconds after a failed attempt that is not the last
@@ -23,11 +24,11 @@ class ChromeSession {
   explicit ChromeSession(common::Json browser_config);
 
   // The working tab: the kept one while it still answers, else a new attachment.
-  std::shared_ptr<Page> connect();
+  std::shared_ptr<Page> connect() override;
   bool is_connected() const { return tab_answers(page_); }
-  std::shared_ptr<Page> get_page() const { return page_; }
+  std::shared_ptr<Page> get_page() const override { return page_; }
   // Detaches; Chrome and its tabs keep running. Never raises.
-  void close();
+  void close() override;
   // Forces a fresh attachment at the next connect().
   void reset() { close(); }
 

@@ -34,7 +34,7 @@ int64_t stale_window(const Json& collector_config) {
 
 }  // namespace
 
-AccountCollector::AccountCollector(Json collector_config, chrome::ChromeSession& chrome_session,
+AccountCollector::AccountCollector(Json collector_config, chrome::ChromeSessionOps& chrome_session,
                                    const ConfigManager& config_manager)
     : collector_config(std::move(collector_config)),
       config_manager(config_manager),

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "chrome/chrome_session.hpp"
+#include "chrome/chrome_ops.hpp"
+#include "chrome/devtools_client.hpp"
+#include "collection/account_collector_ops.hpp"
 #include "collection/config_manager.hpp"
 #include "collection/graphql_listener.hpp"
 #include "collection/graphql_parser.hpp"
@@ -18,15 +20,15 @@ namespace pinemoth::collection {
 
 using common::Json;
 
-class AccountCollector {
+class AccountCollector : public AccountCollectorOps {
  public:
   // The session and the config manager must outlive the collector.
-  AccountCollector(Json collector_config, chrome::ChromeSession& chrome_session,
+  AccountCollector(Json collector_config, chrome::ChromeSessionOps& chrome_session,
                    const ConfigManager& config_manager);
 
   bool initialize();
   // Records of every enabled method, in method order; each method's in the parser's order.
-  Json collect();
+  Json collect() override;
   Json collect_method(const std::string& method_name);
   std::vector<std::string> get_enabled_methods() const;
   void reset_parser(const Json& method);
@@ -37,7 +39,7 @@ class AccountCollector {
 
   Json collector_config;
   const ConfigManager& config_manager;
-  chrome::ChromeSession& session;
+  chrome::ChromeSessionOps& session;
   std::shared_ptr<chrome::Page> page;
   std::shared_ptr<GraphQLListener> listener;
   std::shared_ptr<GraphQLParser> parser;
@@ -45,6 +47,7 @@ class AccountCollector {
   std::string status = "UNKNOWN";
   std::exception_ptr error;
   bool interrupted = false;
+  bool was_interrupted() const override { return interrupted; }
   // Given to every navigator this collector builds; tests shorten them.
   NavigatorTimings navigator_timings;
 

@@ -14,7 +14,7 @@ namespace {
 // The first element in document order whose vertical overflow scrolls and that holds more than
 // 300 pixels beyond its visible height; null when there is none. Looked up on every call, since
 // Instagram's page replaces its elements as it goes.
-const std::string find_container_expression =
+constexpr const char* find_container_expression =
     "Array.from(document.querySelectorAll('*')).find((element) => {"
     " const overflowY = getComputedStyle(element).overflowY;"
     " return (overflowY === 'auto' || overflowY === 'scroll')"
@@ -40,18 +40,37 @@ bool at_least(int64_t count, const Json& limit) {
 
 }  // namespace
 
-const std::string READY_STATE_SCRIPT = "() => document.readyState";
-const std::string READINESS_CONDITION_SCRIPT = "() => document.readyState !== 'loading'";
-const std::string REEL_HEIGHT_SCRIPT =
-    "() => { const article = document.querySelector('article');"
-    " return article ? Math.ceil(article.getBoundingClientRect().height) : window.innerHeight; }";
-const std::string SCROLL_SCRIPT =
-    "(amount) => { const container = " + find_container_expression + ";"
-    " if (container) { container.scrollTop += amount;"
-    " return {method: 'container', scrollTop: container.scrollTop, height: container.scrollHeight}; }"
-    " window.scrollBy(0, amount);"
-    " return {method: 'window', scrollTop: window.scrollY}; }";
-const std::string CONTAINER_TEST_SCRIPT = "() => (" + find_container_expression + ") !== null";
+const std::string& ready_state_script() {
+  static const std::string script = "() => document.readyState";
+  return script;
+}
+
+const std::string& readiness_condition_script() {
+  static const std::string script = "() => document.readyState !== 'loading'";
+  return script;
+}
+
+const std::string& reel_height_script() {
+  static const std::string script =
+      "() => { const article = document.querySelector('article');"
+      " return article ? Math.ceil(article.getBoundingClientRect().height) : window.innerHeight; }";
+  return script;
+}
+
+const std::string& scroll_script() {
+  static const std::string script =
+      std::string("(amount) => { const container = ") + find_container_expression + ";"
+      " if (container) { container.scrollTop += amount;"
+      " return {method: 'container', scrollTop: container.scrollTop, height: container.scrollHeight}; }"
+      " window.scrollBy(0, amount);"
+      " return {method: 'window', scrollTop: window.scrollY}; }";
+  return script;
+}
+
+const std::string& container_test_script() {
+  static const std::string script = std::string("() => (") + find_container_expression + ") !== null";
+  return script;
+}
 
 const char* const PAGE_NOT_OPENED_MESSAGE =
     "Instagram Reels page could not be opened; Chrome will remain available for retry.";
@@ -100,7 +119,7 @@ void ReelsNavigator::goto_url(const std::string& url) {
       Json ready_state;
       try {
         address = page->url();
-        ready_state = page->evaluate(READY_STATE_SCRIPT);
+        ready_state = page->evaluate(ready_state_script());
       } catch (...) {
         throw NavigationError(PAGE_NOT_OPENED_MESSAGE, navigation_error);
       }
@@ -113,7 +132,7 @@ void ReelsNavigator::goto_url(const std::string& url) {
   }
 
   try {
-    page->wait_for_function(READINESS_CONDITION_SCRIPT, timings.readiness_timeout_ms);
+    page->wait_for_function(readiness_condition_script(), timings.readiness_timeout_ms);
   } catch (...) {
     throw NavigationError(PAGE_STILL_LOADING_MESSAGE, std::current_exception());
   }
@@ -125,7 +144,7 @@ void ReelsNavigator::goto_url(const std::string& url) {
 
 bool ReelsNavigator::find_reels_container() {
   try {
-    return common::is_truthy(page->evaluate(CONTAINER_TEST_SCRIPT));
+    return common::is_truthy(page->evaluate(container_test_script()));
   } catch (...) {
     return false;
   }
@@ -133,7 +152,7 @@ bool ReelsNavigator::find_reels_container() {
 
 int64_t ReelsNavigator::get_reel_height() {
   try {
-    if (const auto height = common::to_whole_number(page->evaluate(REEL_HEIGHT_SCRIPT))) {
+    if (const auto height = common::to_whole_number(page->evaluate(reel_height_script()))) {
       return *height;
     }
   } catch (...) {
@@ -153,7 +172,7 @@ int64_t ReelsNavigator::calculate_scroll_amount(std::optional<int64_t> reels_per
 void ReelsNavigator::scroll_down() {
   const int64_t amount = calculate_scroll_amount();
   try {
-    const Json result = page->evaluate(SCROLL_SCRIPT, amount);
+    const Json result = page->evaluate(scroll_script(), amount);
     common::console_line("Scroll result:", result);
   } catch (const std::exception& error) {
     common::console_line("Scroll error:", error.what());

@@ -19,14 +19,14 @@ namespace pinemoth::collection {
 
 using common::Json;
 
-// Page scripts, run with Page::evaluate or Page::wait_for_function.
-extern const std::string READY_STATE_SCRIPT;
-extern const std::string READINESS_CONDITION_SCRIPT;
+// Page scripts, run with Page::evaluate or Page::wait_for_function; each is put together on first use.
+const std::string& ready_state_script();
+const std::string& readiness_condition_script();
 // Height of the first "article" (rounded up), else the window's inner height.
-extern const std::string REEL_HEIGHT_SCRIPT;
+const std::string& reel_height_script();
 // (amount) => scrolls the scroll container, or the window when there is none, and tells how.
-extern const std::string SCROLL_SCRIPT;
-extern const std::string CONTAINER_TEST_SCRIPT;
+const std::string& scroll_script();
+const std::string& container_test_script();
 
 extern const char* const PAGE_NOT_OPENED_MESSAGE;
 extern const char* const PAGE_NOT_LOADED_MESSAGE;

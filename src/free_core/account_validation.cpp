@@ -1,17 +1,16 @@
 #include "free_core/account_validation.hpp"
 
+#include <algorithm>
 #include <cstdint>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "common/lenient.hpp"
 
 namespace pinemoth::free_core {
 namespace {
 
-// Instagram's own username alphabet; compiled once for every call.
-const std::regex USERNAME_RE("^[A-Za-z0-9._]{1,30}$");
-
+constexpr std::size_t MAX_USERNAME_LENGTH = 30;
 constexpr std::int64_t MIN_REELS = 1;
 constexpr std::int64_t MAX_REELS = 50;
 
@@ -23,9 +22,16 @@ std::string cleaned_username(const Json& username) {
   return cleaned;
 }
 
-bool username_is_valid(const std::string& name) {
-  return std::regex_match(name, USERNAME_RE) && name.find("..") == std::string::npos &&
-         name.front() != '.' && name.back() != '.';
+// Instagram's own username alphabet: ASCII letters and digits, full stops and underscores. Bytes,
+// not characters: every byte of a multi-byte UTF-8 character falls outside it.
+bool is_username_byte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+}
+
+bool username_is_valid(std::string_view name) {
+  if (name.empty() || name.size() > MAX_USERNAME_LENGTH) return false;
+  if (!std::all_of(name.begin(), name.end(), is_username_byte)) return false;
+  return name.find("..") == std::string_view::npos && name.front() != '.' && name.back() != '.';
 }
 
 Json collector_config(const std::string& name, std::int64_t limit) {

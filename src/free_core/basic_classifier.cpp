@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,8 +15,31 @@
 namespace pinemoth::free_core {
 namespace {
 
+// The sum of three non-negative 64-bit counts, kept exactly: it may need 65 bits. Reels are ranked
+// by this sum, since a mean in floating point no longer tells close sums apart beyond 2^53.
+struct CountSum {
+  std::uint64_t high = 0;  // the carries out of `low`
+  std::uint64_t low = 0;
+
+  void add(std::int64_t count) {
+    const auto value = static_cast<std::uint64_t>(count);
+    low += value;
+    if (low < value) ++high;
+  }
+
+  // Rounded once, as a conversion of the whole number would be: the bit dropped by halving stays
+  // behind as a sticky bit, so the conversion of the halved value still rounds the right way.
+  double to_double() const {
+    if (high == 0) return static_cast<double>(low);
+    const std::uint64_t halved = (high << 63) | (low >> 1) | (low & 1);
+    return static_cast<double>(halved) * 2.0;
+  }
+
+  friend auto operator<=>(const CountSum&, const CountSum&) = default;
+};
+
 struct Entry {
-  double mean;
+  CountSum sum;
   double time;
   Json reel;
 };
@@ -32,9 +57,15 @@ namespace basic_classifier {
 
 std::int64_t _number(const Json& value) {
   if (!common::is_truthy(value)) return 0;
-  const auto decimal = common::to_decimal_number(value);
-  if (!decimal) return 0;
-  const auto whole = common::truncate_toward_zero(*decimal);
+  // Integers and whole-number texts are read exactly: a detour through a double loses counts
+  // beyond 2^53, which the exact ranking would then see as equal.
+  std::optional<std::int64_t> whole;
+  if (value.is_number_integer() || value.is_string()) whole = common::to_whole_number(value);
+  if (!whole) {
+    const auto decimal = common::to_decimal_number(value);
+    if (!decimal) return 0;
+    whole = common::truncate_toward_zero(*decimal);
+  }
   return whole && *whole > 0 ? *whole : 0;
 }
 
@@ -77,20 +108,20 @@ Json classify_reels(Json&& reels) {
     const std::int64_t likes = _number(common::first_present(reel, {"likes", "initial_likes"}));
     const std::int64_t comments = _number(common::first_present(reel, {"comments", "initial_comments"}));
     const std::int64_t reposts = _number(common::first_present(reel, {"reposts", "initial_reposts"}));
-    // Counts near the 64-bit limit must not overflow the sum.
-    const auto sum = static_cast<__int128>(likes) + comments + reposts;
-    const double mean = static_cast<double>(sum) / 3.0;
+    CountSum sum;
+    for (const std::int64_t count : {likes, comments, reposts}) sum.add(count);
+    const double mean = sum.to_double() / 3.0;
     const double time = basic_classifier::_timestamp(common::first_present(reel, {"taken_at", "published_at"}));
 
     Json copy = std::move(reel);
     copy["free_rank"] = 0;
     copy["free_score"] = mean;
     copy["free_metrics"] = Json{{"likes", likes}, {"comments", comments}, {"reposts", reposts}};
-    entries.push_back({mean, time, std::move(copy)});
+    entries.push_back({sum, time, std::move(copy)});
   }
 
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    if (a.mean != b.mean) return a.mean > b.mean;
+    if (a.sum != b.sum) return a.sum > b.sum;
     return is_newer(a.time, b.time);
   });
 

@@ -35,6 +35,9 @@ constexpr std::optional<std::size_t> language_position(std::string_view code) {
 
 constexpr bool is_language(std::string_view code) { return language_position(code).has_value(); }
 
+// The two languages written right to left, whose texts get the right-to-left display preparation.
+constexpr bool is_right_to_left(std::string_view code) { return code == "fa" || code == "ar"; }
+
 // The code itself when it is an interface language, else "en", which serves for any other code.
 constexpr std::string_view language_or_english(std::string_view code) {
   return is_language(code) ? code : std::string_view("en");

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "i18n/devanagari_order.hpp"
+#include "i18n/languages.hpp"
 #include "i18n/rtl_components.hpp"
 #include "i18n/unicode_text.hpp"
-#include "platform/text_output.hpp"
+#include "platform/text_drawing.hpp"
 
 namespace pinemoth::i18n {
 namespace {
@@ -30,8 +32,6 @@ std::string component_names() {
   names += reordering_component_name;
   return names;
 }
-
-bool is_right_to_left(std::string_view language) { return language == "fa" || language == "ar"; }
 
 bool is_arabic_script(char32_t c) {
   return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF);
@@ -79,12 +79,19 @@ std::string current_exception_message() {
   }
 }
 
+// Hindi for a toolkit that does not shape Devanagari: its pre-base vowel signs drawn where they stand.
+std::string devanagari_display_form(std::string_view value) {
+  if (platform::draws_shaped_devanagari() || value.find("\u093F") == std::string_view::npos) return std::string(value);
+  return to_utf8(place_prebase_vowel_signs(to_code_points(value)));
+}
+
 }  // namespace
 
 RTLProcessingError::RTLProcessingError(const std::string& message, std::exception_ptr cause)
     : std::runtime_error(message), cause_(std::move(cause)) {}
 
 std::string _display_bidi(std::string_view value, std::string_view language) {
+  if (language == "hi") return devanagari_display_form(value);
   if (!is_right_to_left(language)) return std::string(value);
   std::u32string text = to_code_points(value);
   bool has_arabic_script = false;
@@ -104,7 +111,7 @@ std::string _display_bidi(std::string_view value, std::string_view language) {
     fold_persian_digits(text);
     // A text output that shapes and orders by itself gets the letters unshaped and in logical
     // order: it would turn presentation forms in visual order around once more inside each word.
-    if constexpr (platform::text_output_shapes_and_orders) return to_utf8(text);
+    if (platform::draws_shaped_right_to_left()) return to_utf8(text);
     return to_utf8(components.reorderer->reorder(components.shaper->shape(text)));
   } catch (...) {
     throw RTLProcessingError(std::string(processing_failed_message) + current_exception_type_name() +

@@ -2,7 +2,8 @@
 // Preparation of Persian and Arabic text for the widgets, which draw text in the order they are
 // given it: Persian digits become ASCII digits, Arabic-script letters take their joined
 // presentation forms, and the characters are put into visual order with a right-to-left
-// paragraph direction. Text in every other language is shown as it is.
+// paragraph direction. Hindi text, where the toolkit does not shape Devanagari, has its pre-base
+// vowel signs moved to where they are drawn. Text in every other language is shown as it is.
 //
 // Each string that reaches a widget gets this pass exactly once: `translate` applies it to its
 // results, `display_text` to text that was composed or came from elsewhere.
@@ -27,8 +28,9 @@ class RTLProcessingError : public std::runtime_error {
 };
 
 // The display form of `value` for `language`: for "fa" and "ar" a text that holds an Arabic-script
-// character is folded, shaped and reordered; anything else (another language, a text without
-// Arabic script, a value that is no text) comes back unchanged. Raises RTLProcessingError.
+// character is folded, shaped and reordered; for "hi" the pre-base vowel signs are placed for an
+// unshaping toolkit; anything else (another language, a text without Arabic script, a value that
+// is no text) comes back unchanged. Raises RTLProcessingError.
 std::string _display_bidi(std::string_view value, std::string_view language);
 // Overloads for the common argument types, so that a call is never ambiguous between the text
 // and the Json form.

@@ -128,7 +128,7 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
       if (reels.is_null()) reels = Json::array();
       count += db.save_reels(reels);
 
-      if (collector->interrupted() || common::stop_requested()) {
+      if (collector->was_interrupted() || common::stop_requested()) {
         status = run_status::stopped;
         message = "Collection interrupted";
         left_early = true;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "chrome/chrome_ops.hpp"
+#include "collection/account_collector_ops.hpp"
 #include "collection/config_manager.hpp"
 #include "collection/reels_navigator.hpp"
 #include "common/json.hpp"
@@ -37,30 +39,11 @@ class FreeConfigManager : public collection::ConfigManager {
   Json validation_config;
 };
 
-// What the run calls on its three collaborators. The defaults wrap ChromeManager, ChromeSession
-// and AccountCollector; tests and other callers may supply their own.
-class ChromeManagerOps {
- public:
-  virtual ~ChromeManagerOps() = default;
-  virtual bool start_chrome() = 0;
-  virtual bool close_chrome() = 0;
-};
-
-class ChromeSessionOps {
- public:
-  virtual ~ChromeSessionOps() = default;
-  virtual void connect() = 0;
-  virtual void close() = 0;
-};
-
-class AccountCollectorOps {
- public:
-  virtual ~AccountCollectorOps() = default;
-  // The account's reel records (a list), or null for none.
-  virtual Json collect() = 0;
-  // Read right after collect(): the collection ended early on the stop signal.
-  virtual bool interrupted() const = 0;
-};
+// What the run calls on its three collaborators. The defaults are ChromeManager, ChromeSession
+// and AccountCollector themselves; tests and other callers may supply their own.
+using chrome::ChromeManagerOps;
+using chrome::ChromeSessionOps;
+using collection::AccountCollectorOps;
 
 using ChromeManagerFactory =
     std::function<std::unique_ptr<ChromeManagerOps>(const Json& browser_config, const std::string& chrome_path)>;

@@ -99,11 +99,11 @@ TEST_F(AccountsPage, AddingTheFirstAccountCreatesTheFileAndDisablesAdding) {
 
   // With an entry the add command opens nothing.
   app.add_account_btn.configure({"-state", "normal"});
-  app._add_account();
+  app.accounts_page().add_account();
   EXPECT_FALSE(add_enabled(app));
 
   app.account_tree.call({"selection", "set", "0"});
-  app._remove_account();
+  app.accounts_page().remove_selected();
   const Json emptied = Json{{"collectors", Json::array()}};
   EXPECT_EQ(common::Json::parse(pinemoth::test::read_file(collectors_path(app))), emptied);
   EXPECT_TRUE(table_rows(app).empty());
@@ -130,7 +130,7 @@ TEST_F(AccountsPage, SeveralEntriesAreListedAndEditingAndDeletingUseTheFirstSele
     test::type_account(dialog, "renamed", "9");
     test::button_with_text(dialog, "Save").call({"invoke"});
   });
-  app._edit_account();
+  app.accounts_page().edit_selected();
   EXPECT_EQ(first_field, "one");
   Json stored = Json::parse(pinemoth::test::read_file(collectors_path(app)))["collectors"];
   EXPECT_EQ(stored[0]["instagram_username"], "zero");
@@ -138,7 +138,7 @@ TEST_F(AccountsPage, SeveralEntriesAreListedAndEditingAndDeletingUseTheFirstSele
   EXPECT_EQ(stored[2]["instagram_username"], "two");
 
   app.account_tree.call({"selection", "set", tk::Value::list({"2", "0"})});
-  app._remove_account();
+  app.accounts_page().remove_selected();
   stored = Json::parse(pinemoth::test::read_file(collectors_path(app)))["collectors"];
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0]["instagram_username"], "renamed");
@@ -152,7 +152,7 @@ TEST_F(AccountsPage, EditingReplacesTheWholeEntry) {
   app.show_accounts();
   app.account_tree.call({"selection", "set", "0"});
   test::on_next_toplevel(tk, ".", [](const tk::Widget& dialog) { test::button_with_text(dialog, "Save").call({"invoke"}); });
-  app._edit_account();
+  app.accounts_page().edit_selected();
   const Json saved = Json::parse(pinemoth::test::read_file(collectors_path(app)))["collectors"][0];
   EXPECT_FALSE(saved.contains("category"));
   EXPECT_EQ(saved.at("instagram_username"), "old");
@@ -164,8 +164,8 @@ TEST_F(AccountsPage, NothingSelectedMeansEditAndDeleteDoNothing) {
   store_accounts(app, Json::array({entry("kept", 4)}));
   app.show_accounts();
   const std::string before = pinemoth::test::read_file(collectors_path(app));
-  app._edit_account();  // would wait for a dialog that nothing answers
-  app._remove_account();
+  app.accounts_page().edit_selected();  // would wait for a dialog that nothing answers
+  app.accounts_page().remove_selected();
   EXPECT_EQ(pinemoth::test::read_file(collectors_path(app)), before);
   EXPECT_TRUE(test::find_widgets(tk::Widget::root(tk), "Toplevel").empty());
 }
@@ -190,17 +190,17 @@ TEST_F(AccountsPage, CancelOrCloseBoxSavesNothingAndLeavesTheTableAsItWas) {
   for (const auto& way : ways) {
     app.account_tree.call({"selection", "set", "0"});
     const auto answered = test::on_next_toplevel(tk, ".", way);
-    app._edit_account();
+    app.accounts_page().edit_selected();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(pinemoth::test::read_file(collectors_path(app)), before);
     EXPECT_EQ(table_rows(app).at(0).second.at(0), "shown");
   }
 
   std::filesystem::remove(collectors_path(app));
-  app._refresh_accounts();
+  app.accounts_page().refresh();
   for (const auto& way : ways) {
     test::on_next_toplevel(tk, ".", way);
-    app._add_account();
+    app.accounts_page().add_account();
     EXPECT_FALSE(std::filesystem::exists(collectors_path(app)));
   }
 }

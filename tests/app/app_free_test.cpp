@@ -85,14 +85,25 @@ TEST(RunMain, ChoosesTheSelfTestOnlyForTheExactOption) {
   }
 }
 
-TEST(AppFolders, AreFixedAtLoadFromTheEnvironmentOfThatMoment) {
+TEST(AppFolders, AreFixedAtTheFirstUseFromTheEnvironmentOfThatMoment) {
   const AppFolders now = compute_app_folders();
-  EXPECT_EQ(ROOT, now.root);
-  EXPECT_EQ(APP_DATA_DIR, now.app_data_dir);
-  EXPECT_EQ(CONFIG, now.config);
-  EXPECT_EQ(DB_PATH, now.db_path);
-  EXPECT_TRUE(ROOT.is_absolute());
-  EXPECT_TRUE(std::filesystem::exists(ROOT / "config" / "free_browser.json"));  // config/ beside the program
+  EXPECT_EQ(ROOT(), now.root);
+  EXPECT_EQ(APP_DATA_DIR(), now.app_data_dir);
+  EXPECT_EQ(CONFIG(), now.config);
+  EXPECT_EQ(DB_PATH(), now.db_path);
+  EXPECT_TRUE(ROOT().is_absolute());
+  EXPECT_TRUE(std::filesystem::exists(ROOT() / "config" / "free_browser.json"));  // config/ beside the program
+
+  const char* before = std::getenv("LOCALAPPDATA");
+  const std::string kept = before ? before : "";
+  test::set_environment("LOCALAPPDATA", "/elsewhere/Local");
+  EXPECT_EQ(APP_DATA_DIR(), now.app_data_dir);
+  EXPECT_EQ(&app_folders().db_path, &DB_PATH());
+  if (before) {
+    test::set_environment("LOCALAPPDATA", kept);
+  } else {
+    test::unset_environment("LOCALAPPDATA");
+  }
 }
 
 TEST(AppFolders, FollowLocalAppDataOrThePlatformFolder) {

@@ -26,7 +26,7 @@ struct InstagramConnect : ::testing::Test {
 
   InstagramConnect() { common::set_instagram_origin(standin.origin()); }
   ~InstagramConnect() override {
-    if (app._instagram_chrome_manager) app._instagram_chrome_manager->close_chrome();
+    if (app.instagram_connect().chrome_manager()) app.instagram_connect().chrome_manager()->close_chrome();
   }
 
   void store_port(int port) {
@@ -43,9 +43,9 @@ struct InstagramConnect : ::testing::Test {
 TEST_F(InstagramConnect, WithoutAnExistingFileNothingStarts) {
   for (const std::string& path : {std::string(), std::string("   "), temp.path().string(), (temp / "none").string()}) {
     app.chrome_var.set(path);
-    app._connect_instagram();
-    EXPECT_FALSE(app._instagram_chrome_manager) << path;
-    EXPECT_FALSE(app._instagram_chrome_session) << path;
+    app.instagram_connect().connect();
+    EXPECT_FALSE(app.instagram_connect().chrome_manager()) << path;
+    EXPECT_FALSE(app.instagram_connect().chrome_session()) << path;
   }
 }
 
@@ -54,20 +54,20 @@ TEST_F(InstagramConnect, ChromeAlreadyAnsweringIsUsedAndASecondClickOnlyGoesHome
   store_port(chromium.port());
   app.chrome_var.set(pinemoth::test::chromium_launcher());  // typed, not saved
 
-  app._connect_instagram();
-  ASSERT_TRUE(app._instagram_chrome_manager);
-  EXPECT_FALSE(app._instagram_chrome_manager->started_by_manager);
-  ASSERT_TRUE(app._instagram_chrome_session);
-  ASSERT_TRUE(app._instagram_chrome_session->is_connected());
+  app.instagram_connect().connect();
+  ASSERT_TRUE(app.instagram_connect().chrome_manager());
+  EXPECT_FALSE(app.instagram_connect().chrome_manager()->started_by_manager);
+  ASSERT_TRUE(app.instagram_connect().chrome_session());
+  ASSERT_TRUE(app.instagram_connect().chrome_session()->is_connected());
   EXPECT_EQ(home_page_visits(), 1);
-  EXPECT_EQ(app._instagram_chrome_session->get_page()->url(), standin.origin() + "/");
+  EXPECT_EQ(app.instagram_connect().chrome_session()->get_page()->url(), standin.origin() + "/");
 
-  const auto manager = app._instagram_chrome_manager;
-  const auto session = app._instagram_chrome_session;
+  const auto manager = app.instagram_connect().chrome_manager();
+  const auto session = app.instagram_connect().chrome_session();
   const std::string tab = session->get_page()->target_id();
-  app._connect_instagram();
-  EXPECT_EQ(app._instagram_chrome_manager, manager);
-  EXPECT_EQ(app._instagram_chrome_session, session);
+  app.instagram_connect().connect();
+  EXPECT_EQ(app.instagram_connect().chrome_manager(), manager);
+  EXPECT_EQ(app.instagram_connect().chrome_session(), session);
   EXPECT_EQ(session->get_page()->target_id(), tab);
   EXPECT_EQ(home_page_visits(), 2);
   // The settings file keeps what was stored.
@@ -83,22 +83,22 @@ TEST_F(InstagramConnect, ClosedChromeIsStartedAgainWithTheDataFoldersProfile) {
   app.chrome_var.set(pinemoth::test::chromium_launcher());
   const auto profile = std::filesystem::weakly_canonical(app.folders.app_data_dir / "chrome_profile" / "Chrome_Free");
 
-  app._connect_instagram();
-  ASSERT_TRUE(app._instagram_chrome_manager);
-  EXPECT_TRUE(app._instagram_chrome_manager->started_by_manager);
-  EXPECT_EQ(app._instagram_chrome_manager->profile_path, profile.string());
+  app.instagram_connect().connect();
+  ASSERT_TRUE(app.instagram_connect().chrome_manager());
+  EXPECT_TRUE(app.instagram_connect().chrome_manager()->started_by_manager);
+  EXPECT_EQ(app.instagram_connect().chrome_manager()->profile_path, profile.string());
   EXPECT_TRUE(std::filesystem::is_directory(profile));
   EXPECT_FALSE(std::filesystem::exists(temp / "elsewhere"));
   EXPECT_EQ(home_page_visits(), 1);
 
   // The user closes Chrome.
-  const auto first = app._instagram_chrome_manager;
+  const auto first = app.instagram_connect().chrome_manager();
   ASSERT_TRUE(first->close_chrome());
-  app._connect_instagram();
-  ASSERT_NE(app._instagram_chrome_manager, first);
-  EXPECT_TRUE(app._instagram_chrome_manager->started_by_manager);
-  EXPECT_EQ(app._instagram_chrome_manager->profile_path, profile.string());
-  EXPECT_TRUE(app._instagram_chrome_session->is_connected());
+  app.instagram_connect().connect();
+  ASSERT_NE(app.instagram_connect().chrome_manager(), first);
+  EXPECT_TRUE(app.instagram_connect().chrome_manager()->started_by_manager);
+  EXPECT_EQ(app.instagram_connect().chrome_manager()->profile_path, profile.string());
+  EXPECT_TRUE(app.instagram_connect().chrome_session()->is_connected());
   EXPECT_EQ(home_page_visits(), 2);
 }
 

@@ -10,6 +10,7 @@
 #include "i18n/translate.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
+#include "platform/interface_font.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -20,13 +21,14 @@ TEST(MainWindow, EnglishStartShowsTheDashboardWithTheDefaults) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
   EXPECT_EQ(app.lang, "en");
-  EXPECT_EQ(app.ui_font, "Segoe UI");
+  EXPECT_EQ(app.ui_font, platform::interface_font_family("Segoe UI"));
   EXPECT_EQ(app.interp().eval({"wm", "title", "."}), "Pinemoth | Smart Reel Selection");
   EXPECT_EQ(app.status_var.get(), "Ready");
   EXPECT_EQ(app.chrome_var.get(), "");
   EXPECT_FALSE(app.running);
   EXPECT_EQ(app.style.theme(), "clam");
-  EXPECT_EQ(app.interp().eval({"font", "configure", "TkTooltipFont", "-family"}), "Segoe UI");
+  EXPECT_EQ(app.interp().eval({"font", "configure", "TkTooltipFont", "-family"}),
+            platform::interface_font_family("Segoe UI"));
   EXPECT_TRUE(std::filesystem::exists(app.folders.db_path));
   ASSERT_TRUE(app.start_btn.has_value());
   EXPECT_TRUE(app.start_btn->exists());
@@ -41,7 +43,7 @@ TEST(MainWindow, PersianStartUsesThePrivateFontAndTheFixedTitle) {
   EXPECT_EQ(app.lang, "fa");
   EXPECT_EQ(app.interp().eval({"wm", "title", "."}), "\u200Fهوشمندسازی پاینموت");
   // The font ships beside the program when the build found its package.
-  if (std::filesystem::exists(ROOT / "assets" / "Vazir-Medium-FD.ttf")) {
+  if (std::filesystem::exists(ROOT() / "assets" / "Vazir-Medium-FD.ttf")) {
     EXPECT_EQ(app.ui_font, "Vazir FD");
     EXPECT_EQ(app.interp().eval({"font", "configure", "TkDefaultFont", "-family"}), "Vazir FD");
     EXPECT_EQ(app.interp().eval({"font", "actual", app.interp().call({"list", "Vazir FD", 10}), "-family"}),
@@ -55,9 +57,8 @@ TEST(MainWindow, PersianWithoutTheFontFileKeepsTheDefaultFamily) {
   std::filesystem::create_directories(folders.config);
   i18n::save_language(folders.config / "ui_settings.json", "fa");
   FreeApp app(folders);
-  EXPECT_EQ(app.ui_font, "Segoe UI");
-  EXPECT_FALSE(app._icon.valid());
-  EXPECT_FALSE(app._brand.valid());
+  EXPECT_EQ(app.ui_font, platform::interface_font_family("Segoe UI"));
+  EXPECT_TRUE(test::photo_images(app.interp()).empty());  // neither the icon nor the mark
 }
 
 TEST(MainWindow, SavedChromePathIsInTheVariableFromTheStart) {
@@ -72,7 +73,7 @@ TEST(MainWindow, SavedChromePathIsInTheVariableFromTheStart) {
 TEST(MainWindow, ClosingWhileIdleAsksNothing) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
-  app._close();
+  test::request_close(app);
   EXPECT_TRUE(app.destroyed());
 }
 
@@ -88,7 +89,7 @@ TEST(MainWindow, ClosingDuringARunAsksAndOnlyAConfirmationStops) {
     FreeApp app(folders_in(temp.path()));
     app.running = true;
     const auto answer = test::answer_next_dialog(app.interp(), c.button);
-    app._close();
+    test::request_close(app);
     EXPECT_TRUE(answer->seen);
     EXPECT_EQ(answer->title, "خروج");
     EXPECT_EQ(answer->message, "Pipeline is active. Request stop and close?");
@@ -141,9 +142,9 @@ TEST(MainWindow, BrokenImagesAreLeftOutAndBrokenSettingsStopTheConstruction) {
   pinemoth::test::write_file(program.path() / "assets" / "Pinemoth_Mark.png", "not a picture either");
   {
     FreeApp app(folders_in(temp.path(), program.path()));
-    EXPECT_FALSE(app._icon.valid());
-    EXPECT_FALSE(app._brand.valid());
-    EXPECT_EQ(app._nav_buttons.size(), 6u);  // the shell is complete otherwise
+    EXPECT_TRUE(test::photo_images(app.interp()).empty());  // neither the icon nor the mark
+    EXPECT_FALSE(app.shell().brand().valid());
+    EXPECT_EQ(app.shell().navigation_buttons().size(), 6u);  // the shell is complete otherwise
   }
   const AppFolders folders = folders_in(temp.path(), program.path());
   pinemoth::test::write_file(folders.config / "free_browser.json", "{not json");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "app/free_app.hpp"
@@ -58,14 +60,14 @@ TEST(PipelineControl, ProgressEventsSetTheStatusAndTheStage) {
                {"Stage 2/4: Validation and basic classification", 2}};
   for (const auto& c : cases) {
     app.events->put({"progress", c.text});
-    app._drain_events();
+    app.pipeline().drain_events();
     EXPECT_EQ(app.stage_index, c.stage) << c.text;
     EXPECT_EQ(app.status_var.get(), i18n::translate(c.text, "en")) << c.text;
   }
   // A burst costs one tick and ends on its last text.
   app.events->put({"progress", "Stage 1/4: Collection started"});
   app.events->put({"progress", "Stage 3/4: Basic classification completed"});
-  app._drain_events();
+  app.pipeline().drain_events();
   EXPECT_EQ(app.stage_index, 3);
   EXPECT_TRUE(app.events->empty());
 }
@@ -75,7 +77,7 @@ TEST(PipelineControl, PersianStatusShowsTheCatalogTextWhileTheStageReadsTheEngli
   FreeApp app(folders_in(temp.path()));
   app.lang = "fa";
   app.events->put({"progress", "Stage 2/4: Validation and basic classification"});
-  app._drain_events();
+  app.pipeline().drain_events();
   EXPECT_EQ(app.stage_index, 2);
   EXPECT_EQ(app.status_var.get(), i18n::translate("Stage 2/4: Validation and basic classification", "fa"));
   EXPECT_NE(app.status_var.get(), "Stage 2/4: Validation and basic classification");
@@ -93,15 +95,15 @@ TEST(PipelineControl, CompletionEndsTheRunWithItsStatusAndOpensTheResults) {
     pinemoth::test::TempDir temp;
     FreeApp app(folders_in(temp.path()));
     app.running = true;
-    app._set_restricted_navigation(true);
+    app.shell().set_restricted_navigation(true);
     const tk::Widget dashboard_start = *app.start_btn;
     app.events->put({"complete", c.result});
-    app._drain_events();
+    app.pipeline().drain_events();
     EXPECT_FALSE(app.running);
     EXPECT_EQ(app.stage_index, 4);
     EXPECT_EQ(app.status_var.get(), c.status);
     EXPECT_FALSE(dashboard_start.exists());  // the results page replaced the dashboard
-    EXPECT_FALSE(app._nav_buttons[1].first.instate("disabled"));
+    EXPECT_FALSE(app.shell().navigation_buttons()[1].button.instate("disabled"));
   }
 }
 
@@ -111,17 +113,17 @@ TEST(PipelineControl, ErrorShowsItsOwnTextAndEnablesTheStartButtonAgain) {
   app.running = true;
   app.stage_index = 3;
   app.start_btn->state("disabled");
-  app._set_restricted_navigation(true);
+  app.shell().set_restricted_navigation(true);
   app.events->put({"error", "Chrome did not start"});
   const auto seen = answer_next_dialog(app.interp(), "OK");
-  app._drain_events();
+  app.pipeline().drain_events();
   EXPECT_EQ(seen->message, "Chrome did not start");
   EXPECT_EQ(seen->title, "Error");
   EXPECT_EQ(app.status_var.get(), "Pipeline failed");
   EXPECT_FALSE(app.running);
   EXPECT_EQ(app.stage_index, 3);
   EXPECT_FALSE(app.start_btn->instate("disabled"));
-  EXPECT_FALSE(app._nav_buttons[3].first.instate("disabled"));
+  EXPECT_FALSE(app.shell().navigation_buttons()[3].button.instate("disabled"));
 }
 
 TEST(PipelineControl, RunThatCannotStartChromeEndsAsAnErrorAfterClearingTheOldRun) {
@@ -136,7 +138,7 @@ TEST(PipelineControl, RunThatCannotStartChromeEndsAsAnErrorAfterClearingTheOldRu
   app.start_pipeline();
   EXPECT_TRUE(app.running);
   EXPECT_TRUE(app.start_btn->instate("disabled"));
-  EXPECT_TRUE(app._nav_buttons[1].first.instate("disabled"));
+  EXPECT_TRUE(app.shell().navigation_buttons()[1].button.instate("disabled"));
   EXPECT_EQ(app.status_var.get(), "Pipeline running…");
   EXPECT_EQ(app.db->get_reels().size(), 0u);
 
@@ -183,6 +185,62 @@ TEST(PipelineControl, PumpArmedByTheConstructorKeepsPolling) {
   app.events->put({"progress", "Stage 4/4: Final results are ready"});
   run_for(std::chrono::milliseconds(400));
   EXPECT_EQ(app.status_var.get(), "Stage 4/4: Final results are ready");
+}
+
+}  // namespace
+}  // namespace pinemoth::app
+
+namespace pinemoth::app {
+namespace {
+
+void handle_events_for(FreeApp& app, std::chrono::milliseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < until) {
+    if (!app.interp().do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// A handler that fails (its warning cannot be shown, the results page cannot be built) costs its
+// own event only: the failure goes to standard error, the next events of the tick are handled and
+// later ticks still come.
+TEST(PipelineControl, FailingHandlerIsReportedAndThePumpGoesOn) {
+  const struct {
+    const char* name;
+    PipelineEvent event;
+    std::function<void(FreeApp&)> break_window;
+    const char* reported;
+  } cases[] = {
+      {"warning that cannot be shown", {"error", "Chrome did not start"},
+       [](FreeApp& app) {
+         app.interp().call({"rename", "toplevel", "pinemoth_real_toplevel"});
+         app.interp().call({"proc", "toplevel", "args", "error {no new windows}"});
+       },
+       "no new windows"},
+      {"results page that cannot be built", {"complete", common::Json{{"status", "done"}}},
+       [](FreeApp& app) {
+         std::filesystem::remove(app.folders.db_path);
+         std::filesystem::create_directories(app.folders.db_path);
+       },
+       "complete"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pinemoth::test::TempDir temp;
+    FreeApp app(folders_in(temp.path()));
+    c.break_window(app);
+    app.events->put(c.event);
+    app.events->put({"progress", "Starting Chrome"});
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(app.pipeline().drain_events());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(c.reported), std::string::npos) << errors;
+    EXPECT_FALSE(app.running);
+    EXPECT_EQ(app.status_var.get(), "Starting Chrome");
+
+    app.events->put({"progress", "Stage 4/4: Final results are ready"});
+    handle_events_for(app, std::chrono::milliseconds(400));
+    EXPECT_EQ(app.status_var.get(), "Stage 4/4: Final results are ready");
+  }
 }
 
 }  // namespace

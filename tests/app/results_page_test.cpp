@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/external_link.hpp"
 #include "app/free_app.hpp"
 #include "app/results_view.hpp"
 #include "i18n/language_file.hpp"
@@ -10,6 +11,7 @@
 #include "i18n/translate.hpp"
 #include "support/fake_browser.hpp"
 #include "support/temp_dir.hpp"
+#include "rtl_lines.hpp"
 #include "window_fixture.hpp"
 
 namespace pinemoth::app {
@@ -89,7 +91,15 @@ TEST(GuidePage, ShowsEachLanguagesGuideReadOnly) {
     ASSERT_EQ(texts.size(), 1u) << language;
     const tk::Widget& guide = texts.front();
     const std::string shown = guide.call({"get", "1.0", "end-1c"}).str();
-    EXPECT_EQ(shown, i18n::translate("GUIDE_FULL", app.lang)) << language;
+    if (app.rtl()) {
+      // Broken into lines in reading order, each line prepared on its own.
+      EXPECT_EQ(test::lines_out_of_order(i18n::translate("GUIDE_FULL", app.lang, i18n::ApplyBidi::no), shown,
+                                         app.lang),
+                "")
+          << language;
+    } else {
+      EXPECT_EQ(shown, i18n::translate("GUIDE_FULL", app.lang)) << language;
+    }
     EXPECT_NE(shown, "GUIDE_FULL");
     EXPECT_EQ(guide.cget("-state"), "disabled");
     guide.call({"insert", "1.0", "typed"});
@@ -102,16 +112,30 @@ TEST(GuidePage, ShowsEachLanguagesGuideReadOnly) {
   }
 }
 
+TEST(ExternalLink, OnlyHttpAndHttpsAddressesCountAsWebAddresses) {
+  const struct {
+    const char* url;
+    bool web;
+  } cases[] = {
+      {"https://www.instagram.com/reel/a/", true}, {"http://127.0.0.1:8080/reel/a/", true},
+      {"HTTPS://www.instagram.com/reel/a/", true}, {"https://", false},
+      {"javascript:alert(1)", false},              {"file:///etc/passwd", false},
+      {"-https://www.instagram.com/", false},      {" https://www.instagram.com/", false},
+      {"ftp://example.com/", false},               {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_web_address(c.url), c.web) << c.url;
+}
+
 TEST(ExternalLink, HandsTheAddressToTheBrowserOrWarnsWithTheError) {
   support::TempDir temp;
   FreeApp app(folders_in(temp.path()));
   const support::FakeBrowser browser(temp.path());
-  app._open_external_link("https://pinemoth.app/");
+  open_external_link(app, "https://pinemoth.app/");
   EXPECT_EQ(browser.opened(), "1|https://pinemoth.app/");
 
   browser.remove_opener();
   const auto seen = answer_next_dialog(app.interp());
-  app._open_external_link("https://pinemoth.app/");
+  open_external_link(app, "https://pinemoth.app/");
   EXPECT_EQ(seen->title, "Error");
   EXPECT_NE(seen->message.find("xdg-open"), std::string::npos) << seen->message;
 }

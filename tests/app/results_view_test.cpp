@@ -169,6 +169,24 @@ TEST_F(ResultsViewTest, OpensTheFirstSelectedRowInTableOrder) {
   EXPECT_EQ(browser.opened(), "1|https://www.instagram.com/reel/s3/");
 }
 
+TEST_F(ResultsViewTest, AddressThatIsNoWebAddressIsRefusedWithTheLinkWarning) {
+  seed(0, 0);
+  const support::FakeBrowser browser(dir.path());
+  FreeResultsView& screen = make_view();
+  for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "--help", "-https://www.instagram.com/",
+                          "ftp://example.com/reel"}) {
+    SCOPED_TRACE(url);
+    screen._all_rows = common::Json::array({{{"shortcode", "Q1"}, {"free_rank", 1}, {"url", url}}});
+    screen._render();
+    screen.tree.call({"selection", "set", "Q1"});
+    const auto refused = answer_next_dialog(interp);
+    screen.open_button.call({"invoke"});
+    EXPECT_EQ(refused->message, "No URL is available for this Reel.");
+  }
+  EXPECT_FALSE(support::eventually([&] { return std::filesystem::exists(dir / "fake_browser_seen.txt"); },
+                                   std::chrono::milliseconds(500)));
+}
+
 TEST_F(ResultsViewTest, RowWithoutAddressAndDoubleClickWithoutSelectionWarn) {
   seed(0, 0);
   FreeResultsView& screen = make_view();

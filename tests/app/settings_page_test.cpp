@@ -64,6 +64,20 @@ TEST_F(SettingsPage, AgeFieldStartsFromTheStoredFile) {
   EXPECT_EQ(app.age_var.get(), "150");
 }
 
+TEST_F(SettingsPage, StoredAgeThatIsNoNumberShowsTheDefaultAndThePageWorks) {
+  for (const Json& junk : {Json("abc"), Json(nullptr), Json::array({150})}) {
+    SCOPED_TRACE(junk.dump());
+    app.store->save("free_validation.json", Json{{"max_reel_age_hours", junk}});
+    app.chrome_var.set("/opt/chrome/chrome");
+    app.show_settings();
+    EXPECT_EQ(app.age_var.get(), "168");
+    EXPECT_EQ(test::find_widgets(app.content, "TEntry").size(), 2u);
+    EXPECT_EQ(save().first, "Settings saved.");
+    EXPECT_EQ(stored("free_validation.json").at("max_reel_age_hours"), 168);
+    EXPECT_EQ(stored("free_browser.json").at("chrome_path"), "/opt/chrome/chrome");
+  }
+}
+
 TEST_F(SettingsPage, AcceptedAgesAreSavedAsIntegers) {
   struct Case {
     const char* typed;
@@ -157,7 +171,7 @@ TEST_F(SettingsPage, BrowseSetsThePathOnlyWhenAFileIsChosen) {
     dialog.interp().call({field, "insert", 0, chosen.string()});
     dialog.interp().call({dialog.path() + ".contents.f2.ok", "invoke"});
   });
-  app._browse_chrome();
+  app.settings_page().browse_chrome();
   EXPECT_EQ(app.chrome_var.get(), chosen.string());
   EXPECT_FALSE(pinemoth::test::read_file(file("free_browser.json")).find("chrome-binary") != std::string::npos);
 }

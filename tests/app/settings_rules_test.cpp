@@ -23,10 +23,10 @@ TEST(SettingsRules, AgeFieldStartsFromTheStoredAgeRaisedToTheMinimum) {
   for (const Case& c : cases) EXPECT_EQ(age_field_text(c.validation), c.text) << c.validation.dump();
 }
 
-TEST(SettingsRules, StoredAgeThatReadsAsNoWholeNumberStopsThePage) {
+TEST(SettingsRules, StoredAgeThatReadsAsNoWholeNumberShowsTheDefault) {
   for (const Json& stored : {Json("soon"), Json("150.5"), Json(nullptr), Json::array({150})})
-    EXPECT_THROW(age_field_text(Json{{"max_reel_age_hours", stored}}), std::invalid_argument) << stored.dump();
-  EXPECT_THROW(age_field_text(Json::array()), std::invalid_argument);
+    EXPECT_EQ(age_field_text(Json{{"max_reel_age_hours", stored}}), "168") << stored.dump();
+  EXPECT_EQ(age_field_text(Json::array()), "168");
 }
 
 TEST(SettingsRules, TypedAgeMustBeAWholeNumberOfAtLeastTheMinimum) {

@@ -4,6 +4,7 @@
 
 #include "app/pipeline_control.hpp"
 #include "app/ui_dialogs.hpp"
+#include "i18n/rtl_display.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -58,11 +59,17 @@ TEST(ShellRules, LanguagePickerPutsEnglishFirstAndMapsNamesBack) {
   const auto entries = language_picker_entries();
   ASSERT_EQ(entries.size(), 9u);
   EXPECT_EQ(entries[0], "English");
-  EXPECT_EQ(entries[1], "فارسی");
+  // The right-to-left names are drawn as given, so they come prepared: joined and in visual order.
+  EXPECT_EQ(entries[1], i18n::display_text("فارسی", "fa"));
+  EXPECT_NE(entries[1], "فارسی");
+  EXPECT_EQ(entries[2], i18n::display_text("العربية", "ar"));
+  EXPECT_EQ(entries[3], i18n::display_text("हिन्दी", "hi"));
   EXPECT_EQ(entries[8], "Español");
   EXPECT_EQ(language_picker_text("de"), "Deutsch");
+  EXPECT_EQ(language_picker_text("fa"), entries[1]);
   EXPECT_EQ(language_picker_text("xx"), "English");
-  EXPECT_EQ(language_for_picker_text("العربية", "en"), "ar");
+  for (const std::string& entry : entries) EXPECT_NE(language_for_picker_text(entry, "xx"), "xx") << entry;
+  EXPECT_EQ(language_for_picker_text(entries[2], "en"), "ar");
   EXPECT_EQ(language_for_picker_text("Klingon", "fa"), "fa");
 }
 

@@ -5,6 +5,7 @@
 #include "i18n/language_file.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
+#include "platform/interface_font.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -12,9 +13,9 @@ namespace {
 using test::find_widgets;
 using test::folders_in;
 
-std::vector<std::string> nav_styles(const FreeApp& app) {
+std::vector<std::string> nav_styles(FreeApp& app) {
   std::vector<std::string> styles;
-  for (const auto& [button, label] : app._nav_buttons) styles.push_back(button.cget("-style"));
+  for (const auto& [button, label] : app.shell().navigation_buttons()) styles.push_back(button.cget("-style"));
   return styles;
 }
 
@@ -27,8 +28,8 @@ TEST(Shell, SidebarInEnglishFromTopToBottom) {
                                            "★  About the Professional Edition", "ⓘ  Getting started guide"}));
   EXPECT_EQ(app.lang_var.get(), "English");
   // The mark (72 pixels wide) is shown at half its size.
-  ASSERT_TRUE(app._brand.valid());
-  EXPECT_EQ(app._brand.width(), 36);
+  ASSERT_TRUE(app.shell().brand().valid());
+  EXPECT_EQ(app.shell().brand().width(), 36);
   const auto labels = test::texts_of(app.container, "TLabel");
   ASSERT_GE(labels.size(), 3u);
   EXPECT_EQ(labels[0], "");  // the mark image
@@ -39,7 +40,7 @@ TEST(Shell, SidebarInEnglishFromTopToBottom) {
 TEST(Shell, NavigationMarksTheOpenedPageOnly) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
-  app._nav_buttons[2].first.call({"invoke"});
+  app.shell().navigation_buttons()[2].button.call({"invoke"});
   std::vector<std::string> marked(6, "Nav.TButton");
   marked[2] = "NavActive.TButton";
   EXPECT_EQ(nav_styles(app), marked);
@@ -53,18 +54,18 @@ TEST(Shell, RunLocksInstagramAndSettingsAlsoAcrossALanguageChange) {
   FreeApp app(folders_in(temp.path()));
   const auto disabled = [&app] {
     std::vector<bool> states;
-    for (const auto& [button, label] : app._nav_buttons) states.push_back(button.instate("disabled"));
+    for (const auto& [button, label] : app.shell().navigation_buttons()) states.push_back(button.instate("disabled"));
     return states;
   };
   const std::vector<bool> locked{false, true, false, true, false, false};
   app.running = true;
-  app._set_restricted_navigation(true);
+  app.shell().set_restricted_navigation(true);
   EXPECT_EQ(disabled(), locked);
   app.lang_var.set("Deutsch");
-  app._change_lang();
+  app.shell().change_language();
   EXPECT_EQ(disabled(), locked);
   app.running = false;
-  app._set_restricted_navigation(false);
+  app.shell().set_restricted_navigation(false);
   EXPECT_EQ(disabled(), std::vector<bool>(6, false));
 }
 
@@ -73,9 +74,9 @@ TEST(Shell, ChoosingTheCurrentLanguageWritesAndRebuildsNothing) {
   FreeApp app(folders_in(temp.path()));
   const std::string shell = app.container.children().at(0).path();
   app.lang_var.set("English");
-  app._change_lang();
+  app.shell().change_language();
   app.lang_var.set("not a language");
-  app._change_lang();
+  app.shell().change_language();
   EXPECT_FALSE(std::filesystem::exists(app.folders.config / "ui_settings.json"));
   EXPECT_EQ(app.container.children().at(0).path(), shell);
   EXPECT_EQ(app.lang, "en");
@@ -85,15 +86,15 @@ TEST(Shell, ChoosingPersianStoresItRebuildsAndOpensTheDashboard) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
   const std::string old_shell = app.container.children().at(0).path();
-  app.lang_var.set("فارسی");
-  app._change_lang();
+  app.lang_var.set(language_picker_text("fa"));
+  app.shell().change_language();
   EXPECT_EQ(app.lang, "fa");
   EXPECT_EQ(i18n::load_language(app.folders.config / "ui_settings.json"), "fa");
   EXPECT_NE(app.container.children().at(0).path(), old_shell);
-  EXPECT_EQ(app.lang_var.get(), "فارسی");
-  EXPECT_EQ(app._nav_buttons[0].first.cget("-style"), "NavActive.TButton");
+  EXPECT_EQ(app.lang_var.get(), language_picker_text("fa"));
+  EXPECT_EQ(app.shell().navigation_buttons()[0].button.cget("-style"), "NavActive.TButton");
   EXPECT_EQ(app.style.lookup("Nav.TButton", "-anchor"), "e");
-  EXPECT_EQ(app.ui_font, "Segoe UI");  // chosen at start-up, in English
+  EXPECT_EQ(app.ui_font, platform::interface_font_family("Segoe UI"));  // chosen at start-up, in English
   ASSERT_TRUE(app.start_btn.has_value());
   EXPECT_TRUE(app.start_btn->exists());
 }
@@ -102,7 +103,7 @@ TEST(Shell, ClearingRemovesTheWholePage) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
   EXPECT_FALSE(app.content.children().empty());
-  app._clear();
+  app.shell().clear();
   EXPECT_TRUE(app.content.children().empty());
   EXPECT_FALSE(app.start_btn->exists());
 }
@@ -111,15 +112,15 @@ TEST(Shell, ScrollablePageWheelWorksAppWideUntilThePageGoes) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
   tk::Interp& tk = app.interp();
-  app._clear();
-  const tk::Widget inner = app._scrollable_page();
+  app.shell().clear();
+  const tk::Widget inner = app.shell().scrollable_page();
   for (int i = 0; i < 60; ++i) inner.create("ttk::label", {"-text", "line " + std::to_string(i)}).pack();
   tk.update();
   const tk::Widget canvas = find_widgets(app.content, "Canvas").at(0);
   const auto top = [&] { return tk.call({canvas.path(), "yview"}).items().at(0).to_double(); };
   EXPECT_EQ(top(), 0.0);
   // Over the sidebar, not over the page.
-  const tk::Widget sidebar_button = app._nav_buttons[0].first;
+  const tk::Widget sidebar_button = app.shell().navigation_buttons()[0].button;
   tk.call({"event", "generate", sidebar_button.path(), "<MouseWheel>", "-delta", -360});
   const double after_three_down = top();
   EXPECT_GT(after_three_down, 0.0);
@@ -137,8 +138,8 @@ TEST(Shell, PageHeadingAnchorFollowsTheLanguage) {
   FreeApp app(folders_in(temp.path()));
   for (const auto& [language, anchor] : std::vector<std::pair<std::string, std::string>>{{"ar", "e"}, {"de", "w"}}) {
     app.lang = language;
-    app._clear();
-    app._page_heading(app.content, "تنظیمات");
+    app.shell().clear();
+    app.shell().page_heading(app.content, "تنظیمات");
     const tk::Widget heading = app.content.children().back();
     EXPECT_EQ(heading.cget("-anchor"), anchor);
     EXPECT_EQ(heading.cget("-style"), "PageTitle.TLabel");

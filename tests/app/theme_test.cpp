@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/free_app.hpp"
+#include "app/theme.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
 
@@ -21,7 +22,7 @@ TEST(Theme, AnchorsAndOptionEntriesFollowTheDirection) {
     pinemoth::test::TempDir temp;
     FreeApp app(folders_in(temp.path()));
     app.lang = c.lang;
-    app._theme();
+    apply_theme(app);
     EXPECT_EQ(app.style.lookup("TLabel", "-anchor"), c.label);
     EXPECT_EQ(app.style.lookup("TCheckbutton", "-anchor"), c.label);
     EXPECT_EQ(app.style.lookup("TButton", "-anchor"), c.button);
@@ -69,7 +70,7 @@ TEST(Theme, ASecondPassChangesNothing) {
     return all;
   };
   const std::string first = snapshot();
-  app._theme();
+  apply_theme(app);
   EXPECT_EQ(snapshot(), first);
 }
 

@@ -6,6 +6,7 @@
 
 #include "tk/interp.hpp"
 #include "window_fixture.hpp"
+#include "platform/interface_font.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -87,7 +88,7 @@ TEST(LocalizedDialog, FontComesFromTheParentElseSegoeUi) {
   const tk::Widget root = tk::Widget::root(tk);
   for (const std::string family : {"", "Vazir FD"}) {
     act_on_next_dialog(tk, [&](const tk::Widget& d) {
-      const std::string expected = family.empty() ? "Segoe UI" : family;
+      const std::string expected = family.empty() ? platform::interface_font_family("Segoe UI") : family;
       EXPECT_EQ(tk.call({"lindex", find_widgets(d, "Message")[0].cget("-font"), 0}).str(), expected);
       for (const tk::Widget& button : find_widgets(d, "Button"))
         EXPECT_EQ(tk.call({"lindex", button.cget("-font"), 0}).str(), expected);

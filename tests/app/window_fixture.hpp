@@ -14,7 +14,7 @@
 
 namespace pinemoth::app::test {
 
-inline AppFolders folders_in(const std::filesystem::path& base, const std::filesystem::path& root = ROOT) {
+inline AppFolders folders_in(const std::filesystem::path& base, const std::filesystem::path& root = ROOT()) {
   const std::filesystem::path data = base / "PinemothFree";
   return AppFolders{root, base, data, data / "config", data / "data" / "free_reels.db"};
 }
@@ -41,6 +41,22 @@ inline void give_focus(const tk::Widget& widget) {
     if (focused == widget.path() || focused.rfind(widget.path() + ".", 0) == 0) return;
     tk.call({"after", 10});
   }
+}
+
+// Closes the window as its close button does: runs the window's WM_DELETE_WINDOW handler.
+inline void request_close(const tk::Widget& window) {
+  tk::Interp& tk = window.interp();
+  tk.eval({tk.eval({"wm", "protocol", window.path(), "WM_DELETE_WINDOW"})});
+}
+
+// The photo images that the program made (Tk's own dialog icons left out).
+inline std::vector<std::string> photo_images(tk::Interp& tk) {
+  std::vector<std::string> photos;
+  for (const tk::Value& name : tk.call({"image", "names"}).items()) {
+    if (name.str().rfind("::tk::", 0) == 0) continue;
+    if (tk.eval({"image", "type", name}) == "photo") photos.push_back(name.str());
+  }
+  return photos;
 }
 
 // The text of every widget of that class below `from`, in creation order.

@@ -1,6 +1,7 @@
 // What the account collector reads of the account's settings without touching a page.
 #include <gtest/gtest.h>
 
+#include "chrome/chrome_session.hpp"
 #include "collection/account_collector.hpp"
 #include "common/console.hpp"
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "chrome/chrome_session.hpp"
 #include "live_feed.hpp"
 
 namespace pinemoth::collection {

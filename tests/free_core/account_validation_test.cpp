@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"persian_letters", "\u0646\u0627\u0645", 10, false, "username"},
         Case{"hyphen", "a-b", 10, false, "username"},
         Case{"blank_inside", "a b", 10, false, "username"},
+        Case{"nul_inside", std::string("a\0b", 3), 10, false, "username"},
+        Case{"line_break_inside", "a\nb", 10, false, "username"},
         Case{"number_as_name", 12345, 10, true, "12345"},
         Case{"limit_one_text", "ab", "1", true, "ab"},
         Case{"limit_fifty_int", "ab", 50, true, "ab"},

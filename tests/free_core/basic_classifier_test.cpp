@@ -140,5 +140,35 @@ TEST(BasicClassifier, HugeCountsDoNotOverflowTheSum) {
   EXPECT_EQ(ranked[0]["free_score"].get<double>(), 9223372036854775807.0);
 }
 
+// Sums that a double (or a 64-bit sum) cannot tell apart or puts in the wrong order: the larger
+// sum ranks first even though the other reel is newer, and each score is the correctly rounded mean.
+TEST(BasicClassifier, RanksCloseHugeSumsExactly) {
+  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t two53 = std::int64_t{1} << 53;
+  struct Case {
+    const char* what;
+    std::int64_t larger[3];
+    std::int64_t smaller[3];
+    double larger_score;
+  };
+  const Case cases[] = {
+      {"one apart above 2^53", {two53 + 1, 0, 0}, {two53, 0, 0}, static_cast<double>(two53 + 1) / 3.0},
+      {"one apart at the 65-bit top", {max, max, max}, {max, max, max - 1}, 9223372036854775808.0},
+      {"one apart just past 2^64", {max, max, 3}, {max, max, 2}, 18446744073709551616.0 / 3.0},
+      {"a 64-bit sum would wrap", {max, 1, 0}, {max, 0, 0}, 9223372036854775808.0 / 3.0},
+      {"ordinary counts", {4, 0, 0}, {1, 1, 1}, 4.0 / 3.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto reel = [](const char* code, const std::int64_t (&counts)[3], int taken_at) {
+      return Json{{"shortcode", code}, {"likes", counts[0]}, {"comments", counts[1]}, {"reposts", counts[2]},
+                  {"taken_at", taken_at}};
+    };
+    const Json ranked = classify_reels(Json::array({reel("smaller", c.smaller, 2000), reel("larger", c.larger, 1000)}));
+    EXPECT_EQ(order_of(ranked), (std::vector<std::string>{"larger", "smaller"}));
+    EXPECT_EQ(ranked[0]["free_score"].get<double>(), c.larger_score);
+  }
+}
+
 }  // namespace
 }  // namespace pinemoth::free_core

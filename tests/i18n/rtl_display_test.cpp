@@ -8,7 +8,7 @@
 
 #include "i18n/rtl_components.hpp"
 #include "i18n/unicode_text.hpp"
-#include "platform/text_output.hpp"
+#include "platform/text_drawing.hpp"
 
 namespace pinemoth::i18n {
 namespace {
@@ -41,7 +41,7 @@ class DisplayForms : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayForms, ComeOutShapedAndInVisualOrder) {
   const DisplayCase& c = GetParam();
-  if (platform::text_output_shapes_and_orders && c.visual != c.logical) {
+  if (platform::draws_shaped_right_to_left() && c.visual != c.logical) {
     GTEST_SKIP() << "this platform's text output shapes and orders by itself (see shaping_output_test)";
   }
   const std::u32string visual = to_code_points(display_text(to_utf8(c.logical), c.language));
@@ -161,6 +161,9 @@ TEST(RtlSupport, MissingComponentGivesTheTwoMissingMessages) {
 }
 
 TEST(RtlSupport, FailingComponentGivesTheProcessingMessageWithItsCause) {
+  if (platform::draws_shaped_right_to_left()) {
+    GTEST_SKIP() << "where the text output shapes and orders by itself, neither component is put to work";
+  }
   RtlComponentSources sources = icu_rtl_component_sources();
   sources.shaper = [] { return std::make_shared<const FailingShaper>(); };
   ScopedRtlComponentSources scoped(sources);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "i18n/rtl_display.hpp"
-#include "platform/text_output.hpp"
+#include "platform/text_drawing.hpp"
 
 namespace pinemoth::i18n {
 namespace {
@@ -9,7 +9,7 @@ namespace {
 // Where the text output shapes and orders each run by itself (Windows), the preparation leaves
 // the letters in logical order and unshaped, joiners included, and only folds Persian digits.
 TEST(DisplayForShapingOutput, LettersStayLogicalAndUnshapedAndPersianDigitsFold) {
-  if (!platform::text_output_shapes_and_orders) {
+  if (!platform::draws_shaped_right_to_left()) {
     GTEST_SKIP() << "this platform's text output draws the code points as given";
   }
   const struct {

@@ -296,5 +296,20 @@ TEST(CollectionRunFactories, AFactoryThatMakesNothingFailsTheRunAndClosesTheReco
   EXPECT_EQ(script->log, (std::vector<std::string>{"start_chrome", "close_chrome"}));
 }
 
+// The real account collector takes any session: on a stand-in session without a tab it reports the
+// missing page and collects nothing, and the run ends normally.
+TEST(CollectionRunFactories, TheDefaultCollectorWorksOnASubstitutedSession) {
+  pinemoth::test::TempDir dir;
+  FreeDatabase db(dir / "free_reels.db");
+  auto script = std::make_shared<test::RunScript>();
+  FreeCollectorRunner runner(
+      db, nullptr, [script](const Json&, const std::string&) { return std::make_unique<test::FakeManager>(script); },
+      [script](const Json&) { return std::make_unique<test::FakeSession>(script); });
+  const Json result = runner.run(Json::array({account("a")}), Json::object(), "chrome", dir.path());
+  EXPECT_EQ(result["status"], "done");
+  EXPECT_EQ(result["count"], 0);
+  EXPECT_EQ(script->log, (std::vector<std::string>{"start_chrome", "connect", "close", "close_chrome"}));
+}
+
 }  // namespace
 }  // namespace pinemoth::pipeline

@@ -46,10 +46,12 @@ class FakeManager : public ChromeManagerOps {
 class FakeSession : public ChromeSessionOps {
  public:
   explicit FakeSession(std::shared_ptr<RunScript> script) : script_(std::move(script)) {}
-  void connect() override {
+  std::shared_ptr<chrome::Page> connect() override {
     script_->log.push_back("connect");
     if (script_->connect_fails) throw std::runtime_error("Chrome connection failed after 2 attempts: refused");
+    return nullptr;
   }
+  std::shared_ptr<chrome::Page> get_page() const override { return nullptr; }
   void close() override {
     script_->log.push_back("close");
     throw std::runtime_error("close errors are swallowed");
@@ -68,7 +70,7 @@ class FakeCollector : public AccountCollectorOps {
     auto it = script_->reels.find(name_);
     return it == script_->reels.end() ? Json::array() : it->second;
   }
-  bool interrupted() const override {
+  bool was_interrupted() const override {
     auto it = script_->interrupted.find(name_);
     return it != script_->interrupted.end() && it->second;
   }

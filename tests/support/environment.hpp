@@ -13,6 +13,14 @@ inline void set_environment(const std::string& name, const std::string& value) {
 #endif
 }
 
+inline void unset_environment(const std::string& name) {
+#ifdef _WIN32
+  _putenv_s(name.c_str(), "");  // an empty value removes the variable there
+#else
+  ::unsetenv(name.c_str());
+#endif
+}
+
 // True when the Windows build's tests run under Wine (scripts/test-windows.sh says so), where a few
 // behaviours of the Linux programs that Wine starts cannot be seen.
 inline bool under_wine() {

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "support/environment.hpp"
 #include "tk/widget.hpp"
 
 namespace pinemoth::tk {
@@ -117,6 +118,7 @@ namespace pinemoth::tk {
 namespace {
 
 TEST(TkInterp, ErrorsReachingTheEventLoopGoToStandardErrorAndTheLoopGoesOn) {
+  PINEMOTH_SKIP_UNDER_WINE("under Wine the report on standard error does not reach gtest's capture of it");
   Interp tk;
   int later = 0;
   tk.after(1, [] { throw std::runtime_error("handler broke"); });
