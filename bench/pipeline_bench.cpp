@@ -1,9 +1,24 @@
 // Throughput of the main road's pure logic: a 20 MB GraphQL body of 5 000 media objects through
 // the JSON parse and the reel parser, set against nlohmann's plain parse of the same text, and
-// 100 000 stored-reel rows through validation and classification.
+// 100 000 stored-reel rows through validation and classification. First, the body's whole way
+// from the DevTools protocol message to the reel records, with the memory it takes at its peak:
+// a child process plays Chrome and hands the body over a WebSocket, as Chrome does.
+//
+//   pinemoth_bench [media objects]     5 000 by default (20 MB); 50 000 make a body of 200 MB
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -11,6 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chrome/devtools_client.hpp"
+#include "chrome/devtools_connection.hpp"
 #include "collection/graphql_parser.hpp"
 #include "common/console.hpp"
 #include "common/json_form.hpp"
@@ -97,16 +114,124 @@ Json stored_rows(int count) {
   return rows;
 }
 
+// A line of /proc/self/status ("VmRSS", "VmHWM"), in bytes.
+std::size_t status_bytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::stoull(line.substr(key.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+// Lets the peak resident size start again from the current one.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+namespace beast = boost::beast;
+using tcp = boost::asio::ip::tcp;
+
+// The child's side: a DevTools endpoint whose one tab holds `body` as a response body, sent in one
+// protocol message as Chrome sends it (a JSON string inside the reply).
+[[noreturn]] void serve_body(tcp::acceptor& acceptor, const std::string& body) {
+  const std::string escaped = Json(body).dump();
+  const int port = acceptor.local_endpoint().port();
+  try {
+    for (;;) {
+      tcp::socket socket(acceptor.get_executor());
+      acceptor.accept(socket);
+      beast::flat_buffer buffer;
+      beast::http::request<beast::http::string_body> request;
+      beast::http::read(socket, buffer, request);
+      if (!beast::websocket::is_upgrade(request)) {
+        beast::http::response<beast::http::string_body> answer{beast::http::status::ok, 11};
+        answer.body() = R"({"webSocketDebuggerUrl": "ws://127.0.0.1:)" + std::to_string(port) + R"(/devtools/browser/b"})";
+        answer.prepare_payload();
+        beast::http::write(socket, answer);
+        continue;
+      }
+      beast::websocket::stream<tcp::socket> ws(std::move(socket));
+      ws.accept(request);
+      for (;;) {
+        beast::flat_buffer message;
+        ws.read(message);
+        const Json command = Json::parse(beast::buffers_to_string(message.data()));
+        std::string reply = R"({"id": )" + command["id"].dump() + R"(, "result": {)";
+        if (command["method"] == "Network.getResponseBody") reply += R"("base64Encoded": false, "body": )" + escaped;
+        reply += "}}";
+        ws.write(boost::asio::buffer(reply));
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  std::_Exit(0);
+}
+
+// The parent's side: one Response read and parsed into reel records, with the peak memory it took.
+void measure_body_path(std::size_t body_size, int port) {
+  malloc_trim(0);
+  auto connection = pinemoth::chrome::Connection::open("http://127.0.0.1:" + std::to_string(port),
+                                                         std::chrono::milliseconds(600000));
+  pinemoth::chrome::Response response(connection, "session", "request", "https://www.instagram.test/graphql/query");
+  pinemoth::common::ConsoleCapture quiet;
+  pinemoth::collection::GraphQLParser parser(168);
+  parser.wall_clock = [] { return kNow; };
+  malloc_trim(0);
+  const std::size_t before = status_bytes("VmRSS");
+  reset_peak();
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t records = 0;
+  {
+    const Json body = response.json();
+    records = parser.parse(body).size();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::size_t peak = status_bytes("VmHWM") - before;
+  std::printf("body path (message in, %zu records out) %6.1f MB/s  (%.3f s)\n", records, body_size / 1e6 / seconds,
+              seconds);
+  std::printf("  peak memory above the start          %8.1f MB  = %.2f x the body\n", peak / 1e6,
+              static_cast<double>(peak) / static_cast<double>(body_size));
+  connection->close();
+}
+
+void bench_body_path(int media_count) {
+  boost::asio::io_context io;
+  tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  std::size_t body_size = 0;
+  pid_t child = 0;
+  {
+    const std::string body = synthetic_body(media_count);
+    body_size = body.size();
+    std::fflush(stdout);
+    child = fork();
+    if (child == 0) serve_body(acceptor, body);
+  }
+  measure_body_path(body_size, acceptor.local_endpoint().port());
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
 }  // namespace
 
-int main() {
-  const int media_count = 5000;
+int main(int argc, char** argv) {
+  const int media_count = argc > 1 ? std::atoi(argv[1]) : 5000;
+  bench_body_path(media_count);
+
   const std::string text = synthetic_body(media_count);
   const double megabytes = static_cast<double>(text.size()) / 1e6;
+  {
+    // Most of the body path's peak: the parsed value itself, many small objects of many members.
+    malloc_trim(0);
+    const std::size_t before = status_bytes("VmRSS");
+    const Json value = pinemoth::common::parse_json_text(text, pinemoth::collection::GraphQLParser::MAX_WALK_DEPTH);
+    const std::size_t grown = status_bytes("VmRSS") - before;
+    std::printf("  of which the parsed value alone      %8.1f MB  = %.2f x the body\n", grown / 1e6,
+                static_cast<double>(grown) / static_cast<double>(text.size()));
+  }
   std::printf("GraphQL body: %.1f MB, %d media objects (and %d nested in carousels)\n", megabytes, media_count,
               media_count / 10);
 
   const double plain = best_of(5, [&] { const auto plain_value = nlohmann::json::parse(text); });
+  const double plain_ordered = best_of(5, [&] { const auto plain_value = Json::parse(text); });
   Json decoded;
   const double bounded_parse = best_of(5, [&] {
     decoded = pinemoth::common::parse_json_text(text, pinemoth::collection::GraphQLParser::MAX_WALK_DEPTH);
@@ -120,7 +245,9 @@ int main() {
   });
   const double ours = bounded_parse + walk;
   std::printf("nlohmann::json::parse (plain)       %8.1f MB/s  (%.3f s)\n", megabytes / plain, plain);
-  std::printf("bounded ordered parse               %8.1f MB/s  (%.3f s)\n", megabytes / bounded_parse, bounded_parse);
+  std::printf("ordered_json::parse (plain)         %8.1f MB/s  (%.3f s)\n", megabytes / plain_ordered, plain_ordered);
+  std::printf("bounded ordered parse               %8.1f MB/s  (%.3f s) = %.2f of the plain ordered parse's speed\n",
+              megabytes / bounded_parse, bounded_parse, plain_ordered / bounded_parse);
   std::printf("GraphQLParser.parse (walk)          %8.1f MB/s  (%.3f s, %zu records)\n", megabytes / walk, walk, records);
   std::printf("bounded parse + walk                %8.1f MB/s  = %.2f of the plain parse's speed\n", megabytes / ours,
               plain / ours);

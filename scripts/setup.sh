@@ -3,6 +3,8 @@
 # configures and builds. Called by run.sh and test.sh:
 #   setup.sh run    the program alone, into build-app/
 #   setup.sh test   the program, its tests and benchmarks, into build/
+#   setup.sh sanitize   the program and its tests under AddressSanitizer and
+#                       UndefinedBehaviorSanitizer, into build-sanitize/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 purpose="${1:-test}"
@@ -18,12 +20,14 @@ packages=(
   # and Chinese with the symbols such as ⓘ
   fonts-noto-core fonts-noto-cjk
 )
-if [ "$purpose" = "test" ]; then
+if [ "$purpose" != "run" ]; then
   packages+=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # the real browser and display that the tests drive
     chromium xvfb xauth
+    # real pointer input for the window tests
+    xdotool
   )
 fi
 
@@ -59,6 +63,9 @@ fi
 if [ "$purpose" = "test" ]; then
   cmake -S . -B build -G Ninja -DPINEMOTH_BUILD_TESTS=ON -DPINEMOTH_BUILD_BENCHMARKS=ON
   cmake --build build --parallel "$(nproc)"
+elif [ "$purpose" = "sanitize" ]; then
+  cmake -S . -B build-sanitize -G Ninja -DPINEMOTH_BUILD_TESTS=ON -DPINEMOTH_BUILD_BENCHMARKS=OFF -DPINEMOTH_SANITIZE=ON
+  cmake --build build-sanitize --parallel "$(nproc)"
 else
   cmake -S . -B build-app -G Ninja -DPINEMOTH_BUILD_TESTS=OFF -DPINEMOTH_BUILD_BENCHMARKS=OFF
   cmake --build build-app --parallel "$(nproc)"

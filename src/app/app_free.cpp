@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/free_app.hpp"
+#include "app/ui_dialogs.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/unicode_text.hpp"
 #include "platform/user_dirs.hpp"
@@ -102,12 +103,21 @@ int run_main(const std::vector<std::string>& arguments, const WindowMode& window
   return window_mode();
 }
 
+std::string start_failure_text(const std::string& error) { return "Pinemoth Free could not start.\n\n" + error; }
+
 int run_main_window() {
   try {
     FreeApp app;
     app.mainloop();
   } catch (const std::exception& error) {
     std::cerr << error.what() << '\n';
+    // Started from a menu, the program has no console: the reason is shown in a window of its own
+    // (the main window is gone with its interpreter), where a display can be had.
+    try {
+      tk::Interp tk;
+      show_start_failure(tk, start_failure_text(error.what()));
+    } catch (const std::exception&) {
+    }
     return 1;
   }
   // A pipeline worker may still be running: the process ends without waiting for it, and without

@@ -47,8 +47,13 @@ int _run_rtl_self_test(const DisplayPreparation& prepare = persian_display_form)
 using WindowMode = std::function<int()>;
 int run_main(const std::vector<std::string>& arguments, const WindowMode& window_mode);
 
+// What the user reads when the main window cannot be built: the error's own text (it names the
+// settings file at fault) under a line that says the program could not start.
+std::string start_failure_text(const std::string& error);
+
 // Window mode: the main window and its event loop until the window is destroyed; 0 then, 1 after a
-// description of what escaped the construction on standard error.
+// description of what escaped the construction, on standard error and in a window of its own that
+// the user closes.
 int run_main_window();
 
 }  // namespace pinemoth::app

@@ -1,7 +1,5 @@
 #include "app/external_link.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 
 #include "app/free_app.hpp"
@@ -11,15 +9,8 @@
 
 namespace pinemoth::app {
 
-bool is_web_address(std::string_view url) {
-  const auto has_scheme = [url](std::string_view scheme) {
-    return url.size() > scheme.size() &&
-           std::equal(scheme.begin(), scheme.end(), url.begin(), [](char wanted, char seen) {
-             return wanted == std::tolower(static_cast<unsigned char>(seen));
-           });
-  };
-  return has_scheme("http://") || has_scheme("https://");
-}
+// The platform's opener refuses every other address; asking it first lets the window warn instead.
+bool is_web_address(std::string_view url) { return platform::is_web_address(std::string(url)); }
 
 void open_external_link(FreeApp& window, const std::string& url) {
   try {

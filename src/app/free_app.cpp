@@ -8,7 +8,6 @@
 #include "app/theme.hpp"
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
-#include "common/cancellation.hpp"
 #include "free_core/config_loader.hpp"
 #include "free_core/free_database.hpp"
 #include "i18n/language_file.hpp"
@@ -162,7 +161,10 @@ void FreeApp::_close() {
   const std::string question =
       i18n::translate("Pipeline is active. Request stop and close?", lang, i18n::ApplyBidi::no);
   if (show_localized_dialog(*this, question, lang, "خروج", true).value_or(false)) {
-    common::request_stop();
+    // The window goes at once; the run gets a few seconds to end as a stopped run (closing its run
+    // record and its Chrome) before the process ends, whether the run has ended by then or not.
+    interp().call({"wm", "withdraw", path()});
+    pipeline_.stop_and_wait_for_end(CLOSE_WAIT_FOR_RUN);
     destroy();
   }
 }

@@ -3,6 +3,7 @@
 // share. Each part of the window has its own class (shell.hpp, pipeline_control.hpp and one per
 // page); the window's own operations hand over to them, and the window offers each of them to
 // whoever drives a page.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,6 +113,8 @@ class FreeApp : private TkInterpreterHolder, public tk::Widget {
 
   static constexpr int FIRST_PUMP_DELAY_MS = 150;
   static constexpr int PUMP_INTERVAL_MS = 160;
+  // How long a close during a run waits for the run to end.
+  static constexpr std::chrono::seconds CLOSE_WAIT_FOR_RUN{5};
 
  private:
   void _theme();

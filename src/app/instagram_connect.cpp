@@ -8,12 +8,13 @@
 #include "common/lenient.hpp"
 #include "common/web_origin.hpp"
 #include "free_core/config_loader.hpp"
+#include "platform/utf8_path.hpp"
 #include "app/free_app.hpp"
 
 namespace pinemoth::app {
 
 std::optional<std::filesystem::path> connect_chrome_path(const std::string& typed) {
-  const std::filesystem::path path(std::string(common::trim_white_space(typed)));
+  const std::filesystem::path path = platform::utf8_path(common::trim_white_space(typed));
   if (path.empty()) return std::nullopt;
   std::error_code unreadable;
   if (!std::filesystem::is_regular_file(path, unreadable)) return std::nullopt;

@@ -93,6 +93,18 @@ void PipelineControl::stop() {
   window_.status_var.set(window_.tr("Stop requested…"));
 }
 
+bool PipelineControl::stop_and_wait_for_end(std::chrono::milliseconds limit) {
+  common::request_stop();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    while (const auto event = window_.events->get_nowait()) {
+      if (event->kind == "complete" || event->kind == "error") return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 void PipelineControl::log(const common::Json& msg) {
   const std::string text =
       i18n::translate(msg.is_string() ? msg.get<std::string>() : common::text_form(msg), window_.lang);

@@ -1,5 +1,6 @@
 #pragma once
 // The rules of a run's start and end that need no window.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -59,6 +60,10 @@ class PipelineControl {
   // One tick of the pump: handles every waiting event, then arms the next tick. A handler that
   // fails is reported on standard error; the pump goes on with the next event.
   void drain_events();
+  // Raises the stop signal and waits, at most `limit`, for the run's last event, after which the
+  // run has closed its run record; blocks the GUI thread meanwhile. The events are not shown any
+  // more (the window is closing). True when the run ended in time.
+  bool stop_and_wait_for_end(std::chrono::milliseconds limit);
   // Appends to the log widget, when the window has one.
   void log(const common::Json& msg);
 

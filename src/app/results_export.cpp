@@ -1,13 +1,12 @@
 #include "app/results_export.hpp"
 
-#include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include "common/json_form.hpp"
 #include "common/lenient.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
+#include "platform/durable_file.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -40,20 +39,15 @@ std::string csv_record(const Json* row) {
   return record + "\r\n";
 }
 
-[[noreturn]] void raise_file_error(const std::filesystem::path& destination) {
-  const int error = errno != 0 ? errno : EIO;
-  throw std::system_error(error, std::generic_category(), destination.string());
-}
-
-// Writes `content` as the whole file, in place. Text files here are written as bytes: the line
-// endings are already the ones the format asks for.
+// Writes `content` as the whole file, through a durable replace: a kill or a full disk leaves the
+// old file, never a part. Text files here are written as bytes: the line endings are already the
+// ones the format asks for. The error names the file and the reason, as a system error would.
 void write_whole_file(const std::filesystem::path& destination, const std::string& content) {
-  errno = 0;
-  std::ofstream file(destination, std::ios::binary | std::ios::trunc);
-  if (!file) raise_file_error(destination);
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  file.close();
-  if (!file) raise_file_error(destination);
+  try {
+    platform::replace_file_durably(destination, content);
+  } catch (const std::filesystem::filesystem_error& error) {
+    throw std::system_error(error.code(), destination.string());
+  }
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ using common::Json;
 // CSV in UTF-8 with a byte-order mark: the header of the nine result columns, then one record per
 // row; every record ends with CR LF; a field is quoted only when it holds a comma, a quote or a
 // line break. A missing key or a null gives an empty field; other keys are left out. The file is
-// written in place; an error of creating or writing it raises std::system_error naming the file.
+// replaced durably (its old or its new content, never a part); an error of creating or writing it
+// raises std::system_error naming the file.
 void export_csv(const Json& rows, const std::filesystem::path& destination);
 
 // A JSON array of the rows, each with all its keys in its own order, indented by 2, non-ASCII as

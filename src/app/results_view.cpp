@@ -13,6 +13,7 @@
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 #include "platform/interface_font.hpp"
+#include "platform/utf8_path.hpp"
 #include "platform/web_browser.hpp"
 
 namespace pinemoth::app {
@@ -269,8 +270,9 @@ void FreeResultsView::_export(const std::string& extension, const std::string& t
                      i18n::translate(title, _language())});
   if (chosen.empty()) return;
   try {
-    writer(_display_rows, chosen);
-    status_var.set(_translated_status(status_prefix, std::filesystem::path(chosen).filename().string(), _language()));
+    const std::filesystem::path destination = platform::utf8_path(chosen);
+    writer(_display_rows, destination);
+    status_var.set(_translated_status(status_prefix, destination.filename().string(), _language()));
   } catch (const std::system_error& error) {
     const std::string language = _language();
     _show_warning(error.what(), language, "خطا");

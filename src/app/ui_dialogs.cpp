@@ -34,23 +34,16 @@ std::string geometry_text(const DialogGeometry& g) {
          std::to_string(g.y);
 }
 
-std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::string& message,
-                                          const std::string& language, const std::string& title, bool confirm,
-                                          const std::string& ui_font) {
-  tk::Interp& tk = parent.interp();
+namespace {
+
+// The dialog's content inside `dialog` (a toplevel, or the root window itself): the message, the
+// buttons and the keys; `confirmed` holds the answer once the window is gone.
+void build_dialog_body(const tk::Widget& dialog, const std::string& message, const std::string& language,
+                       bool confirm, const std::string& family, const std::shared_ptr<bool>& confirmed) {
+  tk::Interp& tk = dialog.interp();
   const bool rtl = language == "fa" || language == "ar";
-  const std::string family = ui_font.empty() ? platform::interface_font_family(fallback_font) : ui_font;
   const std::string side = rtl ? "right" : "left";
   const std::string anchor = rtl ? "e" : "w";
-
-  const tk::Widget dialog = parent.create("toplevel");
-  const std::string window_title =
-      i18n::display_text(i18n::translate(title, language, i18n::ApplyBidi::no), language);
-  tk.call({"wm", "title", dialog.path(), window_title});
-  tk.call({"wm", "transient", dialog.path(), parent.path()});
-  tk.call({"wm", "resizable", dialog.path(), false, false});
-  dialog.configure({"-background", "#ffffff"});
-  tk.call({"grab", "set", dialog.path()});
 
   const tk::Widget body = dialog.create("frame", {"-background", "#ffffff", "-padx", 22, "-pady", 18});
   body.pack({"-fill", "both", "-expand", true});
@@ -62,7 +55,6 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
   text.pack({"-fill", "x", "-pady", tk::Value({0, 16}), "-anchor", anchor});
 
   // Shared with the handlers, which may run after this frame's locals have been unwound by an error.
-  auto confirmed = std::make_shared<bool>(false);
   auto finish = [&tk, dialog, confirmed](bool value) {
     *confirmed = value;
     try {
@@ -88,6 +80,58 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
                  "-command", tk::callback([finish, confirm] { finish(confirm); })});
   ok.pack({"-side", side});
 
+  dialog.bind("<Return>", [finish, confirm](const tk::Event&) {
+    finish(confirm);
+    return tk::Propagation::proceed;
+  });
+  dialog.bind("<Escape>", [finish](const tk::Event&) {
+    finish(false);
+    return tk::Propagation::proceed;
+  });
+}
+
+// Waits until the dialog is on screen, takes the grab and the focus, and waits for its end.
+// The grab and the focus wait until the dialog is on screen: a grab on a window that is not yet
+// viewable fails while a mouse button is still held (the second press of a quick double-click),
+// and a focus given before that does not reach the keys. The event loop runs meanwhile, and a
+// dialog destroyed before it shows ends the wait.
+void run_dialog(const tk::Widget& dialog) {
+  tk::Interp& tk = dialog.interp();
+  try {
+    tk.call({"tkwait", "visibility", dialog.path()});
+  } catch (const tk::TclError&) {
+  }
+  if (!dialog.exists()) return;
+  try {
+    tk.call({"grab", "set", dialog.path()});
+  } catch (const tk::TclError&) {
+    // Another application holds a global grab: the dialog still answers, only without keeping
+    // the mouse from the other windows.
+  }
+  // The keys answer at once, without a click into the dialog first.
+  tk.call({"focus", dialog.path()});
+  dialog.wait_window();
+}
+
+}  // namespace
+
+std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::string& message,
+                                          const std::string& language, const std::string& title, bool confirm,
+                                          const std::string& ui_font) {
+  tk::Interp& tk = parent.interp();
+  const std::string family = ui_font.empty() ? platform::interface_font_family(fallback_font) : ui_font;
+
+  const tk::Widget dialog = parent.create("toplevel");
+  const std::string window_title =
+      i18n::display_text(i18n::translate(title, language, i18n::ApplyBidi::no), language);
+  tk.call({"wm", "title", dialog.path(), window_title});
+  tk.call({"wm", "transient", dialog.path(), parent.path()});
+  tk.call({"wm", "resizable", dialog.path(), false, false});
+  dialog.configure({"-background", "#ffffff"});
+
+  auto confirmed = std::make_shared<bool>(false);
+  build_dialog_body(dialog, message, language, confirm, family, confirmed);
+
   tk.call({"update", "idletasks"});
   const long long requested_width = dialog.winfo("reqwidth");
   const long long requested_height = dialog.winfo("reqheight");
@@ -97,20 +141,23 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
                       parent.winfo("width"), parent.winfo("height"));
   tk.call({"wm", "geometry", dialog.path(), geometry_text(geometry)});
 
-  dialog.bind("<Return>", [finish, confirm](const tk::Event&) {
-    finish(confirm);
-    return tk::Propagation::proceed;
-  });
-  dialog.bind("<Escape>", [finish](const tk::Event&) {
-    finish(false);
-    return tk::Propagation::proceed;
-  });
-
-  // The keys answer at once, without a click into the dialog first.
-  tk.call({"focus", dialog.path()});
-  dialog.wait_window();
+  run_dialog(dialog);
   if (confirm) return *confirmed;
   return std::nullopt;
+}
+
+void show_start_failure(tk::Interp& tk, const std::string& message) {
+  const tk::Widget window = tk::Widget::root(tk);
+  tk.call({"wm", "title", window.path(), "Pinemoth Free"});
+  tk.call({"wm", "resizable", window.path(), false, false});
+  window.configure({"-background", "#ffffff"});
+  build_dialog_body(window, message, "en", false, platform::interface_font_family(fallback_font),
+                    std::make_shared<bool>(false));
+  tk.update_idletasks();
+  const DialogGeometry geometry = dialog_geometry(window.winfo("reqwidth"), window.winfo("reqheight"), 0, 0,
+                                                  window.winfo("screenwidth"), window.winfo("screenheight"));
+  tk.call({"wm", "geometry", window.path(), geometry_text(geometry)});
+  run_dialog(window);
 }
 
 std::optional<bool> show_localized_dialog(const FreeApp& parent, const std::string& message,

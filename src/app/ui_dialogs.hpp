@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "tk/interp.hpp"
 #include "tk/widget.hpp"
 
 namespace pinemoth::app {
@@ -29,6 +30,10 @@ void show_localized_warning(const tk::Widget& parent, const std::string& message
                             const std::string& title = "هشدار");
 void show_localized_warning(const FreeApp& parent, const std::string& message, const std::string& language = "en",
                             const std::string& title = "هشدار");
+
+// The program could not start: the main window is the notice itself, in English (the interface
+// language may be what failed), centred on the screen; returns once it is closed.
+void show_start_failure(tk::Interp& tk, const std::string& message);
 
 // The dialog's size and place: its requested width limited to 360..520, its requested height, and
 // centred on the parent but never left of or above the parent's corner.

@@ -11,6 +11,7 @@
 #include "chrome/local_http.hpp"
 #include "common/console.hpp"
 #include "common/lenient.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace pinemoth::chrome {
 namespace {
@@ -99,6 +100,11 @@ bool ChromeManager::wait_until_ready() {
       common::console_line("Chrome CDP ready");
       return true;
     }
+    // A started program that has already ended (no Chrome at that path) will never answer.
+    if (process && process->has_ended()) {
+      common::console_line("Chrome process ended before CDP was ready");
+      return false;
+    }
     std::this_thread::sleep_for(pause_between_probes);
   }
   common::console_line("Chrome CDP startup timeout");
@@ -106,7 +112,7 @@ bool ChromeManager::wait_until_ready() {
 }
 
 bool ChromeManager::clear_chrome_cache() {
-  const fs::path profile(profile_path);
+  const fs::path profile = platform::utf8_path(profile_path);
   if (!fs::is_directory(profile)) return false;
   common::console_line("Clearing Chrome cache for owned profile...");
 

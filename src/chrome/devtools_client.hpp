@@ -33,15 +33,34 @@ class DevToolsTimeoutError : public DevToolsError {
   using DevToolsError::DevToolsError;
 };
 
+// The browser or the tab is gone: the connection broke or was closed, or the tab crashed, was
+// closed or was detached. Every later call on the same tab fails the same way at once.
+class DevToolsConnectionLostError : public DevToolsError {
+ public:
+  using DevToolsError::DevToolsError;
+};
+
+// A response whose body Chrome can no longer hand out (evicted from its buffers, or the tab gone),
+// as opposed to a body that is there but is no JSON.
+class ResponseBodyUnavailableError : public DevToolsError {
+ public:
+  using DevToolsError::DevToolsError;
+};
+
 class Connection;  // the one WebSocket to the browser, shared by everything of one attachment
 
 // One network response of a tab, handed to a "response" handler once it has finished loading.
 class Response {
  public:
+  // A redirect (3xx) response has no body of its own: Chrome reuses its request id for the request
+  // that follows it.
   Response(std::shared_ptr<Connection> connection, std::string session_id, std::string request_id,
-           std::string url);
+           std::string url, int status = 200, bool redirect = false);
   const std::string& url() const { return url_; }
-  // The body parsed as JSON; a DevToolsError when it can no longer be read or is no JSON.
+  // The HTTP status as Chrome reported it.
+  int status() const { return status_; }
+  // The body parsed as JSON; a ResponseBodyUnavailableError when it can no longer be read (or,
+  // for a redirect, never could), a DevToolsError when it is no JSON.
   Json json();
 
  private:
@@ -49,6 +68,8 @@ class Response {
   std::string session_id_;
   std::string request_id_;
   std::string url_;
+  int status_;
+  bool redirect_;
 };
 
 using ResponseHandler = std::function<void(Response&)>;
@@ -60,8 +81,10 @@ class Page {
 
   // The tab's current address; a DevToolsError once the connection or the tab is lost.
   std::string url();
-  // Navigates and returns once the document reached `wait_until` ("domcontentloaded" or "load");
-  // a DevToolsError on a navigation error or when `timeout_ms` passes (the text says so).
+  // Navigates and returns once the document that the tab commits reached `wait_until`
+  // ("domcontentloaded" or "load"): the navigated one, or one that replaced it meanwhile (a script
+  // that moves on with location.replace). A DevToolsError on a navigation error or when
+  // `timeout_ms` passes (the text says so).
   void goto_url(const std::string& url, const std::string& wait_until = "domcontentloaded",
                 int timeout_ms = 30000);
   // Runs a function text ("() => document.readyState", "(y) => window.scrollBy(0, y)") in the
@@ -73,12 +96,18 @@ class Page {
   void wait_for_function(const std::string& function_text, int timeout_ms = 30000);
   // on("response", handler): the handler is called for every network response of the tab, once
   // its body has been received (or its loading failed after the headers, when json() is then an
-  // error). The Network domain is enabled here, so subscribe before navigating. The handler is
+  // error); a redirect is handed on as soon as Chrome reports it. The Network domain is enabled here, so subscribe before navigating. The handler is
   // kept, with whatever it holds, until the attachment is closed; an error that it raises leaves
   // the call that delivered the response.
   void on(const std::string& event, ResponseHandler handler);
 
   const std::string& target_id() const { return target_id_; }
+  // Why the tab can no longer be used (the connection closed or lost; the tab crashed, closed or
+  // detached), or empty while it can. Asks nothing of Chrome: it tells what Chrome already said.
+  std::string lost_reason() const;
+  // True when "response" handlers are subscribed but the tab's current document was loaded
+  // before them (a tab that was already open): its responses reached no handler.
+  bool document_predates_handlers() const;
 
  private:
   Json call_function(const std::string& function_text, const Json* argument,

@@ -20,6 +20,14 @@ namespace {
 
 // Response bodies come back inside one protocol message; Chrome sends bodies of many megabytes.
 constexpr std::size_t max_message_size = 512u * 1024 * 1024;
+// What Chrome keeps of a tab's response bodies, so that bodies of a few hundred megabytes can still
+// be read once they have finished loading (Chrome's own default drops bodies of about 20 MB).
+constexpr int64_t max_resource_buffer = 256ll * 1024 * 1024;
+constexpr int64_t max_total_buffer = 512ll * 1024 * 1024;
+
+std::string too_deep_text() {
+  return "nested more than " + std::to_string(common::MAX_NETWORK_JSON_DEPTH) + " levels deep";
+}
 
 std::string error_text(const beast::error_code& error) {
   return error == beast::error::timeout ? std::string("timed out") : error.message();
@@ -100,10 +108,15 @@ bool Connection::wait_until(Deadline deadline, const std::function<bool()>& done
   }
 }
 
+std::string Connection::unusable_reason() const {
+  if (closed_) return "DevTools connection to " + where_ + " is closed";
+  if (!broken_reason_.empty()) return "DevTools connection to " + where_ + " was lost: " + broken_reason_;
+  return "";
+}
+
 void Connection::throw_if_unusable() const {
-  if (closed_) throw DevToolsError("DevTools connection to " + where_ + " is closed");
-  if (!broken_reason_.empty())
-    throw DevToolsError("DevTools connection to " + where_ + " was lost: " + broken_reason_);
+  if (std::string reason = unusable_reason(); !reason.empty())
+    throw DevToolsConnectionLostError(reason);
 }
 
 void Connection::start_read() {
@@ -115,17 +128,22 @@ void Connection::start_read() {
       if (!closed_) break_connection(error_text(error));
       return;
     }
-    const std::string text = beast::buffers_to_string(read_buffer_.data());
+    // Parsed where it was read, and the buffer let go of at once: a message that carries a body
+    // of many megabytes must not stay in memory twice.
+    const auto data = read_buffer_.cdata();
+    on_message(std::string_view(static_cast<const char*>(data.data()), data.size()));
     read_buffer_.consume(read_buffer_.size());
-    on_message(text);
+    read_buffer_.shrink_to_fit();
     start_read();
   });
 }
 
-void Connection::on_message(const std::string& text) {
+void Connection::on_message(std::string_view text) {
   Json message;
+  bool too_deep = false;
   try {
-    message = common::parse_json_text(text);
+    // The shallow part of a too deep message is kept: a reply still names the call it fails.
+    message = common::parse_json_text_cut(text, common::MAX_NETWORK_JSON_DEPTH, too_deep);
   } catch (const std::exception& error) {
     break_connection(std::string("malformed DevTools message: ") + error.what());
     return;
@@ -140,8 +158,14 @@ void Connection::on_message(const std::string& text) {
       return;
     }
     const int64_t number = id->get<int64_t>();
-    if (awaited_.erase(number) > 0) replies_[number] = std::move(message);
-    return;  // replies of commands sent without waiting, or given up on, are dropped
+    if (awaited_.erase(number) == 0) return;  // sent without waiting, or given up on: dropped
+    if (too_deep) message = Json{{"error", {{"message", "Chrome's reply is " + too_deep_text()}}}};
+    replies_[number] = std::move(message);
+    return;
+  }
+  if (too_deep) {
+    break_connection("malformed DevTools message: an event " + too_deep_text());
+    return;
   }
   const auto method = message.find("method");
   if (method == message.end() || !method->is_string()) {
@@ -160,34 +184,57 @@ void Connection::on_event(const std::string& method, const Json& params,
   auto text_of = [&params](const char* key) { return text_member(params, key); };
   if (method == "Target.detachedFromTarget") {
     const auto found = sessions_.find(text_of("sessionId"));
-    if (found != sessions_.end()) {
-      found->second.lost_reason = "the tab was closed or detached";
-      session_of_target_.erase(found->second.target_id);
-    }
+    if (found != sessions_.end()) lose_tab(found->second.target_id, "the tab was closed or detached");
+    return;
+  }
+  if (method == "Target.targetDestroyed") {
+    lose_tab(text_of("targetId"), "the tab was closed");
+    return;
+  }
+  if (method == "Target.targetCrashed") {
+    lose_tab(text_of("targetId"), "the tab's renderer crashed");
     return;
   }
   const auto found = sessions_.find(session_id);
   if (session_id.empty() || found == sessions_.end()) return;
   TabSession& session = found->second;
-  if (method == "Page.lifecycleEvent") {
+  if (method == "Inspector.targetCrashed") {
+    lose_tab(session.target_id, "the tab's renderer crashed");
+  } else if (method == "Inspector.detached") {
+    lose_tab(session.target_id, "the tab was detached: " + text_of("reason"));
+  } else if (method == "Page.frameNavigated") {
+    const auto frame = params.find("frame");
+    if (frame == params.end() || !frame->is_object() || frame->contains("parentId") ||
+        text_member(*frame, "id") != session.target_id)
+      return;
+    ++session.commits;
+    session.committed_loader = text_member(*frame, "loaderId");
+    session.document_watched = session.network_enabled;
+  } else if (method == "Page.lifecycleEvent") {
     if (text_of("frameId") != session.target_id) return;  // the main frame's id is the target's
     if (text_of("loaderId") != session.lifecycle_loader) {
       session.lifecycle_loader = text_of("loaderId");
       session.lifecycle_names.clear();
     }
     session.lifecycle_names.insert(text_of("name"));
+  } else if (method == "Network.requestWillBeSent") {
+    // A redirect is reported with the request that follows it; it has no body to wait for.
+    const auto redirect = params.find("redirectResponse");
+    if (redirect == params.end() || !redirect->is_object()) return;
+    finished_responses_.push_back({session_id, text_of("requestId"), text_member(*redirect, "url"),
+                                   redirect->value("status", 0), true});
   } else if (method == "Network.responseReceived") {
     const auto response = params.find("response");
     if (response == params.end() || !response->is_object()) return;
-    const auto url = response->find("url");
-    session.responses_loading[text_of("requestId")] =
-        url != response->end() && url->is_string() ? url->get<std::string>() : "";
+    session.responses_loading[text_of("requestId")] = {text_member(*response, "url"),
+                                                       response->value("status", 0)};
   } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
     // A response is handed on once its body is complete (or can no longer come), so that the
     // handler can read it; a request that failed before any response is no response.
     const auto loading = session.responses_loading.find(text_of("requestId"));
     if (loading == session.responses_loading.end()) return;
-    finished_responses_.push_back({session_id, loading->first, loading->second});
+    finished_responses_.push_back(
+        {session_id, loading->first, loading->second.url, loading->second.status, false});
     session.responses_loading.erase(loading);
   }
 }
@@ -208,7 +255,7 @@ void Connection::deliver_finished_responses() {
     const auto handlers = handlers_of_target_[session->second.target_id];
     for (const auto& handler : handlers) {
       Response response(shared_from_this(), finished.session_id, finished.request_id,
-                        finished.url);
+                        finished.url, finished.status, finished.redirect);
       handler(response);
     }
   }
@@ -217,23 +264,32 @@ void Connection::deliver_finished_responses() {
 Json Connection::call(const std::string& method, const Json& params,
                       const std::string& session_id, std::optional<Deadline> deadline) {
   throw_if_unusable();
+  auto throw_if_tab_lost = [&] {
+    if (const std::string lost = session_lost_reason(session_id); !lost.empty())
+      throw DevToolsConnectionLostError(method + " failed: " + lost);
+  };
+  throw_if_tab_lost();
   const int64_t id = next_id_++;
   Json message = Json::object();
   message["id"] = id;
   message["method"] = method;
   message["params"] = params;
   if (!session_id.empty()) message["sessionId"] = session_id;
-  awaited_.insert(id);
+  awaited_[id] = session_id;
   send_text(message.dump());
-  const bool answered =
-      wait_until(deadline.value_or(default_deadline()), [&] { return replies_.count(id) > 0; });
-  if (!answered) {
+  // A tab that crashes or goes away answers nothing more: its calls end as soon as Chrome says so.
+  const bool answered = wait_until(deadline.value_or(default_deadline()), [&] {
+    return replies_.count(id) > 0 || !session_lost_reason(session_id).empty();
+  });
+  if (replies_.count(id) == 0) {
     awaited_.erase(id);
-    throw DevToolsTimeoutError(method + " timed out: Chrome sent no reply in time");
+    throw_if_tab_lost();
   }
+  if (!answered) throw DevToolsTimeoutError(method + " timed out: Chrome sent no reply in time");
   Json reply = std::move(replies_[id]);
   replies_.erase(id);
   if (const auto error = reply.find("error"); error != reply.end()) {
+    throw_if_tab_lost();  // the tab's end said by Chrome before its refusal: the loss is the cause
     std::string text = error->is_object() && error->contains("message") &&
                                (*error)["message"].is_string()
                            ? (*error)["message"].get<std::string>()
@@ -241,7 +297,7 @@ Json Connection::call(const std::string& method, const Json& params,
     throw DevToolsError(method + " failed: " + text);
   }
   const auto result = reply.find("result");
-  return result != reply.end() && result->is_object() ? *result : Json::object();
+  return result != reply.end() && result->is_object() ? std::move(*result) : Json::object();
 }
 
 void Connection::send_only(const std::string& method, const Json& params,
@@ -282,6 +338,10 @@ void Connection::break_connection(const std::string& reason) {
 }
 
 std::string Connection::session_for(const std::string& target_id, Deadline deadline) {
+  if (const std::string lost = target_lost_reason(target_id); !lost.empty()) {
+    throw_if_unusable();
+    throw DevToolsConnectionLostError("The tab cannot be used: " + lost);
+  }
   if (const auto known = session_of_target_.find(target_id); known != session_of_target_.end())
     return known->second;
   Json params = Json::object();
@@ -294,6 +354,7 @@ std::string Connection::session_for(const std::string& target_id, Deadline deadl
   sessions_[session_id].target_id = target_id;
   session_of_target_[target_id] = session_id;
   call("Page.enable", Json::object(), session_id, deadline);
+  call("Inspector.enable", Json::object(), session_id, deadline);  // tells of a renderer crash
   Json lifecycle = Json::object();
   lifecycle["enabled"] = true;
   call("Page.setLifecycleEventsEnabled", lifecycle, session_id, deadline);
@@ -304,7 +365,10 @@ std::string Connection::session_for(const std::string& target_id, Deadline deadl
 void Connection::enable_network(const std::string& session_id, Deadline deadline) {
   TabSession& session = sessions_.at(session_id);
   if (session.network_enabled) return;
-  call("Network.enable", Json::object(), session_id, deadline);
+  Json buffers = Json::object();
+  buffers["maxTotalBufferSize"] = max_total_buffer;
+  buffers["maxResourceBufferSize"] = max_resource_buffer;
+  call("Network.enable", buffers, session_id, deadline);
   session.network_enabled = true;
 }
 
@@ -326,16 +390,46 @@ std::vector<std::string> Connection::in_lasting_order(std::vector<std::string> t
   return target_ids;
 }
 
-bool Connection::lifecycle_reached(const std::string& session_id, const std::string& loader_id,
-                                   const std::string& name) const {
+int64_t Connection::commit_count(const std::string& session_id) const {
   const auto found = sessions_.find(session_id);
-  return found != sessions_.end() && found->second.lifecycle_loader == loader_id &&
-         found->second.lifecycle_names.count(name) > 0;
+  return found == sessions_.end() ? 0 : found->second.commits;
+}
+
+bool Connection::navigation_reached(const std::string& session_id, const std::string& loader_id,
+                                    int64_t commits_before, const std::string& name) const {
+  const auto found = sessions_.find(session_id);
+  if (found == sessions_.end()) return false;
+  const TabSession& session = found->second;
+  const bool ours = session.lifecycle_loader == loader_id ||
+                    (session.commits > commits_before && !session.committed_loader.empty() &&
+                     session.lifecycle_loader == session.committed_loader);
+  return ours && session.lifecycle_names.count(name) > 0;
 }
 
 std::string Connection::session_lost_reason(const std::string& session_id) const {
   const auto found = sessions_.find(session_id);
   return found == sessions_.end() ? "" : found->second.lost_reason;
+}
+
+std::string Connection::target_lost_reason(const std::string& target_id) const {
+  const auto found = lost_targets_.find(target_id);
+  return found == lost_targets_.end() ? "" : found->second;
+}
+
+bool Connection::document_predates_handlers(const std::string& target_id) const {
+  const auto handlers = handlers_of_target_.find(target_id);
+  if (handlers == handlers_of_target_.end() || handlers->second.empty()) return false;
+  const auto known = session_of_target_.find(target_id);
+  return known == session_of_target_.end() || !sessions_.at(known->second).document_watched;
+}
+
+void Connection::lose_tab(const std::string& target_id, const std::string& reason) {
+  if (target_id.empty()) return;
+  lost_targets_.try_emplace(target_id, reason);
+  if (const auto known = session_of_target_.find(target_id); known != session_of_target_.end()) {
+    TabSession& session = sessions_.at(known->second);
+    if (session.lost_reason.empty()) session.lost_reason = reason;
+  }
 }
 
 void Connection::close() {

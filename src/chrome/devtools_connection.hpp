@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chrome/devtools_client.hpp"
@@ -60,11 +61,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // The flattened session of a tab, attached at its first use and again after it was lost.
   std::string session_for(const std::string& target_id, Deadline deadline);
-  // Whether the main frame's document of `loader_id` has fired the lifecycle event `name`.
-  bool lifecycle_reached(const std::string& session_id, const std::string& loader_id,
-                         const std::string& name) const;
-  // Why the tab's session ended, or empty while it lives.
+  // How many documents the tab's main frame has committed since the session was attached.
+  int64_t commit_count(const std::string& session_id) const;
+  // Whether the main frame's document has fired the lifecycle event `name`, for the document of
+  // `loader_id` or one committed after `commits_before` (a page that replaced itself by script).
+  bool navigation_reached(const std::string& session_id, const std::string& loader_id,
+                          int64_t commits_before, const std::string& name) const;
+  // Why the tab's session ended (closed, detached, crashed), or empty while it lives.
   std::string session_lost_reason(const std::string& session_id) const;
+  // The same for a tab by its target id: a lost tab stays lost for this connection.
+  std::string target_lost_reason(const std::string& target_id) const;
+  // True when the tab has response handlers but its current document was committed before they
+  // were subscribed (it was there before this connection attached), so its responses reached none.
+  bool document_predates_handlers(const std::string& target_id) const;
   void add_response_handler(const std::string& target_id, ResponseHandler handler);
   // Chrome lists its targets in no lasting order. This connection's order: the tabs seen first in
   // one listing ordered by their ids (so that every client agrees on them), each later one after
@@ -75,29 +84,41 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // the objects that hold this connection).
   void close();
   bool is_closed() const { return closed_; }
-  // A DevToolsError when the connection was closed or lost.
+  // A DevToolsConnectionLostError when the connection was closed or lost.
   void throw_if_unusable() const;
+  // Its text, or empty while the connection can be used.
+  std::string unusable_reason() const;
 
  private:
+  struct LoadingResponse {
+    std::string url;
+    int status = 0;
+  };
   struct TabSession {
     std::string target_id;
     std::string lost_reason;
     bool network_enabled = false;
-    std::map<std::string, std::string> responses_loading;  // request id -> address
+    std::map<std::string, LoadingResponse> responses_loading;  // by request id
     std::string lifecycle_loader;
     std::set<std::string> lifecycle_names;
+    int64_t commits = 0;
+    std::string committed_loader;
+    bool document_watched = false;  // response handlers existed when the document was committed
   };
   struct FinishedResponse {
     std::string session_id;
     std::string request_id;
     std::string url;
+    int status = 0;
+    bool redirect = false;
   };
 
   Connection(std::string where, std::chrono::milliseconds call_limit);
   void handshake(const std::string& host, int port, const std::string& path, Deadline deadline);
   void run_step(Deadline deadline, const std::function<bool()>& done);
   void start_read();
-  void on_message(const std::string& text);
+  void on_message(std::string_view text);
+  void lose_tab(const std::string& target_id, const std::string& reason);
   void on_event(const std::string& method, const Json& params, const std::string& session_id);
   void send_text(std::string text);
   void start_write();
@@ -117,10 +138,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string broken_reason_;
 
   int64_t next_id_ = 1;
-  std::set<int64_t> awaited_;
+  std::map<int64_t, std::string> awaited_;  // call id -> the session it addresses
   std::map<int64_t, Json> replies_;
 
   std::map<std::string, std::string> session_of_target_;
+  std::map<std::string, std::string> lost_targets_;  // target id -> why
   std::map<std::string, TabSession> sessions_;  // by session id
   std::map<std::string, std::vector<ResponseHandler>> handlers_of_target_;
   std::map<std::string, int64_t> rank_of_target_;

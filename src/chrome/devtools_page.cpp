@@ -1,11 +1,10 @@
 // Page and Response of the DevTools client.
-#include <boost/beast/core/detail/base64.hpp>
-
 #include <cmath>
 #include <limits>
 
 #include "chrome/devtools_client.hpp"
 #include "chrome/devtools_connection.hpp"
+#include "common/base64.hpp"
 #include "common/json_form.hpp"
 
 namespace pinemoth::chrome {
@@ -76,29 +75,36 @@ std::string exception_text(const Json& details) {
 }  // namespace
 
 Response::Response(std::shared_ptr<Connection> connection, std::string session_id,
-                   std::string request_id, std::string url)
+                   std::string request_id, std::string url, int status, bool redirect)
     : connection_(std::move(connection)),
       session_id_(std::move(session_id)),
       request_id_(std::move(request_id)),
-      url_(std::move(url)) {}
+      url_(std::move(url)),
+      status_(status),
+      redirect_(redirect) {}
 
 Json Response::json() {
+  if (redirect_) {
+    throw ResponseBodyUnavailableError("Response body of " + url_ + " cannot be read: a redirect (" +
+                                       std::to_string(status_) + ") has none");
+  }
   Json params = Json::object();
   params["requestId"] = request_id_;
   Json result;
   try {
     result = connection_->call("Network.getResponseBody", params, session_id_);
   } catch (const DevToolsError& error) {
-    throw DevToolsError("Response body of " + url_ + " can no longer be read: " + error.what());
+    throw ResponseBodyUnavailableError("Response body of " + url_ + " can no longer be read: " +
+                                       error.what());
   }
-  std::string body = text_member(result, "body");
-  if (result.value("base64Encoded", false)) {
-    namespace base64 = boost::beast::detail::base64;
-    std::string decoded(base64::decoded_size(body.size()), '\0');
-    decoded.resize(base64::decode(decoded.data(), body.data(), body.size()).first);
-    body = std::move(decoded);
-  }
+  // The body is taken out of the reply, not copied: it may be hundreds of megabytes.
+  std::string body;
+  if (const auto found = result.find("body"); found != result.end() && found->is_string())
+    body = std::move(found->get_ref<std::string&>());
+  const bool encoded = result.value("base64Encoded", false);
+  result = nullptr;
   try {
+    if (encoded) common::decode_base64_in_place(body);
     return common::parse_json_text(body, common::MAX_NETWORK_JSON_DEPTH);
   } catch (const std::exception& error) {
     throw DevToolsError("Response body of " + url_ + " is not JSON: " + error.what());
@@ -111,6 +117,7 @@ Page::Page(std::shared_ptr<Connection> connection, std::string target_id)
 Page::~Page() = default;
 
 std::string Page::url() {
+  if (const std::string lost = lost_reason(); !lost.empty()) throw DevToolsConnectionLostError(lost);
   Json params = Json::object();
   params["targetId"] = target_id_;
   const Json result = connection_->call("Target.getTargetInfo", params);
@@ -132,6 +139,7 @@ void Page::goto_url(const std::string& url, const std::string& wait_until, int t
                                    wait_until + ")";
   try {
     const std::string session = connection_->session_for(target_id_, deadline);
+    const int64_t commits_before = connection_->commit_count(session);
     Json params = Json::object();
     params["url"] = url;
     const Json navigated = connection_->call("Page.navigate", params, session, deadline);
@@ -140,11 +148,11 @@ void Page::goto_url(const std::string& url, const std::string& wait_until, int t
     const std::string loader = text_member(navigated, "loaderId");
     if (loader.empty()) return;  // a move within the same document loads nothing
     const bool reached = connection_->wait_until(deadline, [&] {
-      return connection_->lifecycle_reached(session, loader, event) ||
+      return connection_->navigation_reached(session, loader, commits_before, event) ||
              !connection_->session_lost_reason(session).empty();
     });
     if (const std::string lost = connection_->session_lost_reason(session); !lost.empty())
-      throw DevToolsError("Navigation to " + url + " failed: " + lost);
+      throw DevToolsConnectionLostError("Navigation to " + url + " failed: " + lost);
     if (!reached) throw DevToolsTimeoutError(timeout_text);
   } catch (const DevToolsTimeoutError&) {
     throw DevToolsTimeoutError(timeout_text);
@@ -217,6 +225,8 @@ void Page::wait_for_function(const std::string& function_text, int timeout_ms) {
       if (script_truthy(call_function(function_text, nullptr, deadline))) return;
     } catch (const ScriptError&) {
       throw;
+    } catch (const DevToolsConnectionLostError&) {
+      throw;  // a tab that is gone never comes true
     } catch (const DevToolsTimeoutError&) {
       break;
     } catch (const DevToolsError& error) {
@@ -229,6 +239,17 @@ void Page::wait_for_function(const std::string& function_text, int timeout_ms) {
   }
   throw DevToolsTimeoutError("Waiting for function timed out after " + std::to_string(timeout_ms) +
                              " ms" + (last_failure.empty() ? "" : "; last failure: " + last_failure));
+}
+
+std::string Page::lost_reason() const {
+  if (std::string reason = connection_->unusable_reason(); !reason.empty()) return reason;
+  if (std::string reason = connection_->target_lost_reason(target_id_); !reason.empty())
+    return "The tab cannot be used: " + reason;
+  return "";
+}
+
+bool Page::document_predates_handlers() const {
+  return connection_->document_predates_handlers(target_id_);
 }
 
 void Page::on(const std::string& event, ResponseHandler handler) {

@@ -124,22 +124,40 @@ Json AccountCollector::collect_method(const std::string& method_name) {
   reset_parser(method_name);
   parser->set_collection_limits(max_reels, stale_window(collector_config));
 
-  if (method_name == "reels_feed") {
-    navigator->open_reels_feed(common::value_or_null(collector_config, "instagram_username"));
-  } else if (method_name == "home_feed") {
-    navigator->open_home_feed();
-  } else {
+  if (method_name != "reels_feed" && method_name != "home_feed") {
     common::console_empty_line();
     common::console_line("Unknown collection method:", method_name);
     return Json::array();
   }
+  try {
+    if (method_name == "reels_feed") {
+      navigator->open_reels_feed(common::value_or_null(collector_config, "instagram_username"));
+    } else {
+      navigator->open_home_feed();
+    }
+    common::console_empty_line();
+    common::console_line("Active URL:", page->url());
+
+    const bool finished = navigator->collect_until_stop([this] { return parser->count(); }, max_reels,
+                                                        [this] { return parser->should_stop_collection(); });
+    interrupted = !finished;
+  } catch (const std::exception& failure) {
+    // Whatever failed, a tab or browser that is gone is the cause: the reels read before it stay.
+    const std::string lost = page->lost_reason();
+    if (lost.empty()) throw;
+    std::string message = failure.what();
+    if (message.find(lost) == std::string::npos) message += " (" + lost + ")";
+    throw CollectionLostError(message, method_records(method_name, max_reels));
+  }
+
+  Json kept = method_records(method_name, max_reels);
   common::console_empty_line();
-  common::console_line("Active URL:", page->url());
+  common::console_line("METHOD FINISHED:", method_name);
+  common::console_line("REELS:", kept.size());
+  return kept;
+}
 
-  const bool finished = navigator->collect_until_stop([this] { return parser->count(); }, max_reels,
-                                                      [this] { return parser->should_stop_collection(); });
-  interrupted = !finished;
-
+Json AccountCollector::method_records(const std::string& method_name, const Json& max_reels) const {
   const Json records = parser->get_reels();
   Json kept = Json::array();
   const std::size_t keep = records_to_keep(max_reels, records.size());
@@ -148,9 +166,6 @@ Json AccountCollector::collect_method(const std::string& method_name) {
     record["collection_method"] = method_name;
     kept.push_back(std::move(record));
   }
-  common::console_empty_line();
-  common::console_line("METHOD FINISHED:", method_name);
-  common::console_line("REELS:", kept.size());
   return kept;
 }
 
@@ -169,7 +184,14 @@ Json AccountCollector::collect() {
 
   Json result = Json::array();
   for (const auto& name : methods) {
-    for (auto& record : collect_method(name)) result.push_back(std::move(record));
+    Json records;
+    try {
+      records = collect_method(name);
+    } catch (const CollectionLostError& lost) {
+      for (const auto& record : lost.records()) result.push_back(record);
+      throw CollectionLostError(lost.what(), std::move(result));
+    }
+    for (auto& record : records) result.push_back(std::move(record));
     if (interrupted) {
       common::console_line("Account collection stopped before all methods completed.");
       break;

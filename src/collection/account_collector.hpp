@@ -27,7 +27,8 @@ class AccountCollector : public AccountCollectorOps {
                    const ConfigManager& config_manager);
 
   bool initialize();
-  // Records of every enabled method, in method order; each method's in the parser's order.
+  // Records of every enabled method, in method order; each method's in the parser's order. A
+  // CollectionLostError holds those of the methods before the loss and those of the lost one.
   Json collect() override;
   Json collect_method(const std::string& method_name);
   std::vector<std::string> get_enabled_methods() const;
@@ -54,6 +55,8 @@ class AccountCollector : public AccountCollectorOps {
  private:
   // The account's "collection_methods": an empty mapping when missing, an error when no mapping.
   const Json& collection_methods() const;
+  // The parser's records so far, cut to the method's limit and marked with its name.
+  Json method_records(const std::string& method_name, const Json& max_reels) const;
 };
 
 }  // namespace pinemoth::collection

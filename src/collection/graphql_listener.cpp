@@ -41,6 +41,9 @@ void GraphQLListener::response_handler(chrome::Response& response) {
     common::console_line("GRAPHQL:", ++graphql_count);
     const Json body = response.json();
     parser->parse(body);
+  } catch (const chrome::ResponseBodyUnavailableError& error) {
+    // Reels lost without a word would look like a feed that has no more.
+    common::console_line("GraphQL body could not be read:", error.what());
   } catch (...) {
   }
 }

@@ -18,7 +18,8 @@ class GraphQLListener : public std::enable_shared_from_this<GraphQLListener> {
 
   // Subscribes once; a second call does nothing. A failing subscription reaches the caller.
   void start();
-  // Never lets an error out: a broken response must not disturb the page's other events.
+  // Never lets an error out: a broken response must not disturb the page's other events. A body
+  // that Chrome can no longer hand out is named on the console; other failures pass in silence.
   void response_handler(chrome::Response& response);
   int64_t count() const { return graphql_count; }
   // Lowers the flag only: the subscription stays, so responses keep being handled.

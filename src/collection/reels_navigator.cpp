@@ -109,7 +109,10 @@ void ReelsNavigator::goto_url(const std::string& url) {
   common::console_line("Target URL:", url);
 
   const std::string target = without_trailing_slashes(url);
-  if (without_trailing_slashes(current) != target) {
+  // A tab that already shows the page but loaded it before the listener was there (a Chrome left
+  // open by an earlier run or window) is loaded again: what the page received then is lost to this
+  // run, and its scroll position and paging would carry on from where that left off.
+  if (without_trailing_slashes(current) != target || page->document_predates_handlers()) {
     try {
       page->goto_url(url, "domcontentloaded", timings.navigation_timeout_ms);
     } catch (...) {
@@ -176,6 +179,8 @@ void ReelsNavigator::scroll_down() {
     common::console_line("Scroll result:", result);
   } catch (const std::exception& error) {
     common::console_line("Scroll error:", error.what());
+    // A browser or tab that is gone is no passing scroll error: the loop cannot go on.
+    if (!page->lost_reason().empty()) throw;
   }
 }
 

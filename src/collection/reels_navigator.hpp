@@ -60,11 +60,15 @@ class ReelsNavigator {
 
   void open_reels_feed(const Json& username);
   void open_home_feed();
-  // Tolerant navigation with a readiness wait (`goto` is a keyword in C++).
+  // Tolerant navigation with a readiness wait (`goto` is a keyword in C++). A tab that shows the
+  // address already is not navigated, unless it loaded its document before the tab's response
+  // handlers were subscribed.
   void goto_url(const std::string& url);
   bool find_reels_container();
   int64_t get_reel_height();
   int64_t calculate_scroll_amount(std::optional<int64_t> reels_per_request = std::nullopt);
+  // Scroll errors are printed and passed over, except the loss of the tab or of the connection,
+  // which leaves (after its "Scroll error:" line).
   void scroll_down();
   // False when the loop ended on a stop request, true otherwise. `max_reels` is compared as it
   // is given; a value that is no number is an error.

@@ -1,5 +1,7 @@
 #include "common/json_form.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -40,6 +42,13 @@ void append_one_line(const Json& value, std::string& out) {
   }
 }
 
+// nlohmann would skip a byte-order mark silently.
+void refuse_byte_order_mark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+    throw Json::parse_error::create(101, 1, "byte-order mark before the JSON text", nullptr);
+  }
+}
+
 }  // namespace
 
 std::string to_file_text(const Json& value) {
@@ -63,36 +72,43 @@ std::string to_one_line_text(const Json& value) {
 }
 
 Json parse_json_text(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-    throw Json::parse_error::create(101, 1, "byte-order mark before the JSON text", nullptr);
-  }
+  refuse_byte_order_mark(text);
   return Json::parse(text.begin(), text.end());
 }
 
+namespace {
+
+// One strict parse whose arrays and objects may nest `max_depth` levels. nlohmann's parser keeps
+// its own stack on the heap, so any depth parses; its callback sees each container's depth as it
+// opens, which bounds the tree built here without a second pass over the text.
+Json parse_bounded(std::string_view text, std::size_t max_depth, bool throw_when_deeper, bool& cut) {
+  refuse_byte_order_mark(text);
+  cut = false;
+  const auto limit = static_cast<int>(std::min<std::size_t>(max_depth, INT32_MAX));
+  return Json::parse(
+      text.begin(), text.end(),
+      [limit, throw_when_deeper, &cut](int depth, Json::parse_event_t event, Json&) {
+        if (depth < limit ||
+            (event != Json::parse_event_t::object_start && event != Json::parse_event_t::array_start))
+          return true;
+        if (throw_when_deeper) {
+          throw Json::parse_error::create(
+              101, 0, "JSON text nested more than " + std::to_string(limit) + " levels deep", nullptr);
+        }
+        cut = true;
+        return false;  // the container and everything in it are read and dropped
+      });
+}
+
+}  // namespace
+
 Json parse_json_text(std::string_view text, std::size_t max_depth) {
-  // Brackets inside strings do not nest; a backslash escapes the next character of a string.
-  // Malformed text is left to the parser, which reports it with its own message.
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > max_depth) {
-        throw Json::parse_error::create(
-            101, i + 1, "JSON text nested more than " + std::to_string(max_depth) + " levels deep", nullptr);
-      }
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return parse_json_text(text);
+  bool cut = false;
+  return parse_bounded(text, max_depth, true, cut);
+}
+
+Json parse_json_text_cut(std::string_view text, std::size_t max_depth, bool& cut) {
+  return parse_bounded(text, max_depth, false, cut);
 }
 
 bool nesting_exceeds(const Json& value, std::size_t levels) {
@@ -131,7 +147,7 @@ Json read_json_file(const std::filesystem::path& path) {
     throw JsonFileError("Cannot read JSON file " + path.string());
   }
   try {
-    return parse_json_text(content.str());
+    return parse_json_text(content.str(), MAX_FILE_JSON_DEPTH);
   } catch (const Json::exception& e) {
     throw JsonFileError("Malformed JSON file " + path.string() + ": " + e.what());
   }

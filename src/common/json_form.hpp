@@ -33,6 +33,11 @@ Json parse_json_text(std::string_view text);
 // hostile body from the network is refused here, before it is built. Throws nlohmann's parse_error.
 Json parse_json_text(std::string_view text, std::size_t max_depth);
 
+// Strict JSON text, as above, except that arrays and objects deeper than `max_depth` levels are
+// left out of the value instead of failing the parse; `cut` tells whether any was. For a peer's
+// message whose shallow part (which request it answers) still matters when the rest is refused.
+Json parse_json_text_cut(std::string_view text, std::size_t max_depth, bool& cut);
+
 // How deep a JSON body from the network may nest before it is refused unread. Instagram's GraphQL
 // bodies nest a few dozen levels; the GraphQL parser sets a tighter limit of its own on its walk.
 inline constexpr std::size_t MAX_NETWORK_JSON_DEPTH = 10000;
@@ -46,8 +51,15 @@ bool nesting_exceeds(const Json& value, std::size_t levels);
 // about to gain members is better made with the room already there. Anything else is copied as is.
 Json copy_with_room(const Json& mapping, std::size_t extra_members);
 
-// Reads a whole file as strict JSON text. Any failure (not a regular file, unreadable, not UTF-8,
-// not JSON) throws JsonFileError whose text names the file and the reason.
+// How deep a JSON file (settings, defaults, the language file) may nest. The program's own files
+// nest a few levels; the bound keeps a hand-edited or hostile file from building a value that
+// copying or printing would recurse through until the stack runs out, also on the smaller stacks
+// of Windows threads.
+inline constexpr std::size_t MAX_FILE_JSON_DEPTH = 1000;
+
+// Reads a whole file as strict JSON text nested at most MAX_FILE_JSON_DEPTH levels. Any failure
+// (not a regular file, unreadable, not UTF-8, not JSON, too deep) throws JsonFileError whose text
+// names the file and the reason.
 Json read_json_file(const std::filesystem::path& path);
 
 }  // namespace pinemoth::common

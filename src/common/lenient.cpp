@@ -8,26 +8,18 @@
 #include <limits>
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "common/json_form.hpp"
+#include "common/utf8.hpp"
 
 namespace pinemoth::common {
 namespace {
 
-// One code point of `text` at `pos`; advances `pos`. Malformed UTF-8 gives a negative value.
-UChar32 next_code_point(std::string_view text, std::size_t& pos) {
-  UChar32 c = 0;
-  auto i = static_cast<int32_t>(pos);
-  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
-  pos = static_cast<std::size_t>(i);
-  return c;
-}
-
-int decimal_digit_value(UChar32 c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c < 0x80 || u_charType(c) != U_DECIMAL_DIGIT_NUMBER) return -1;
-  return u_charDigitValue(c);
+int decimal_digit_value(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  const auto code_point = static_cast<UChar32>(c);
+  if (c < 0x80 || u_charType(code_point) != U_DECIMAL_DIGIT_NUMBER) return -1;
+  return u_charDigitValue(code_point);
 }
 
 // Rewrites the digits of any script as ASCII digits and checks the underscore rule (single
@@ -40,8 +32,9 @@ std::optional<std::string> ascii_digits(std::string_view text) {
   bool pending_underscore = false;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const UChar32 c = next_code_point(text, pos);
-    if (c < 0) return std::nullopt;
+    const auto decoded = utf8::next(text, pos);
+    if (!decoded) return std::nullopt;
+    const char32_t c = *decoded;
     if (c == '_') {
       if (!previous_was_digit || pending_underscore) return std::nullopt;
       pending_underscore = true;
@@ -54,12 +47,7 @@ std::optional<std::string> ascii_digits(std::string_view text) {
       out.push_back(static_cast<char>('0' + digit));
       previous_was_digit = true;
     } else {
-      char buffer[4];
-      int32_t length = 0;
-      UBool error = false;
-      U8_APPEND(reinterpret_cast<uint8_t*>(buffer), length, 4, c, error);
-      (void)error;  // c came from U8_NEXT, so it is a valid code point
-      out.append(buffer, static_cast<std::size_t>(length));
+      utf8::append(out, c);
       previous_was_digit = false;
     }
   }
@@ -77,6 +65,28 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (x != b[i]) return false;
   }
   return true;
+}
+
+// ASCII decimal digits with an optional sign, nothing else, as a whole number; values beyond the
+// 64-bit range saturate. The digits are read by from_chars, whose range check comes before any
+// overflow, so a 20-digit value cannot wrap around into a small one.
+std::optional<std::int64_t> saturating_whole_number(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || !std::all_of(text.begin(), text.end(), is_ascii_digit)) return std::nullopt;
+  constexpr auto max = std::numeric_limits<std::int64_t>::max();
+  constexpr auto min = std::numeric_limits<std::int64_t>::min();
+  std::uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  (void)end;  // every character is a digit, so from_chars reads them all
+  const bool too_large = error == std::errc::result_out_of_range;
+  if (!negative) return too_large || magnitude > static_cast<std::uint64_t>(max) ? max : static_cast<std::int64_t>(magnitude);
+  // |min| is one more than max: its magnitude alone does not fit the signed type.
+  if (too_large || magnitude > static_cast<std::uint64_t>(max)) return min;
+  return -static_cast<std::int64_t>(magnitude);
 }
 
 // The decimal exponent of the first significant digit of a well-formed, non-zero decimal text
@@ -97,9 +107,8 @@ long leading_digit_exponent(std::string_view body) {
   auto exponent_text = body.substr(e + 1);
   const bool negative = !exponent_text.empty() && exponent_text.front() == '-';
   if (!exponent_text.empty() && (exponent_text.front() == '-' || exponent_text.front() == '+')) exponent_text.remove_prefix(1);
-  constexpr long cap = 1'000'000'000L;
-  long exponent = 0;
-  for (const char c : exponent_text) exponent = std::min(cap, exponent * 10 + (c - '0'));
+  constexpr std::int64_t cap = 1'000'000'000;
+  const long exponent = static_cast<long>(std::min(cap, saturating_whole_number(exponent_text).value_or(0)));
   return lead + (negative ? -exponent : exponent);
 }
 
@@ -148,17 +157,16 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
-    const UChar32 c = next_code_point(text, next);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    const auto c = utf8::next(text, next);
+    if (!c || !u_isUWhiteSpace(static_cast<UChar32>(*c))) break;
     begin = next;
   }
   std::size_t end = text.size();
   while (end > begin) {
-    auto i = static_cast<int32_t>(end);
-    UChar32 c = 0;
-    U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(begin), i, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = static_cast<std::size_t>(i);
+    std::size_t start = end;
+    const auto c = utf8::previous(text, start, begin);
+    if (!c || !u_isUWhiteSpace(static_cast<UChar32>(*c))) break;
+    end = start;
   }
   return text.substr(begin, end - begin);
 }
@@ -166,26 +174,7 @@ std::string_view trim_white_space(std::string_view text) {
 std::optional<std::int64_t> parse_whole_number(std::string_view text) {
   const auto ascii = ascii_digits(trim_white_space(text));
   if (!ascii) return std::nullopt;
-  std::string_view digits = *ascii;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  if (digits.empty()) return std::nullopt;
-  constexpr auto max = std::numeric_limits<std::int64_t>::max();
-  std::uint64_t magnitude = 0;
-  bool saturated = false;
-  for (const char c : digits) {
-    if (!is_ascii_digit(c)) return std::nullopt;
-    if (!saturated) {
-      magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-      if (magnitude > static_cast<std::uint64_t>(max)) saturated = true;
-    }
-  }
-  if (saturated) return negative ? std::numeric_limits<std::int64_t>::min() : max;
-  const auto value = static_cast<std::int64_t>(magnitude);
-  return negative ? -value : value;
+  return saturating_whole_number(*ascii);
 }
 
 std::optional<double> parse_decimal_number(std::string_view text) {

@@ -1,13 +1,10 @@
 #include "free_core/config_loader.hpp"
 
-#include <map>
-#include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "common/json_form.hpp"
 #include "common/lenient.hpp"
-#include "free_core/settings_files.hpp"
+#include "platform/durable_file.hpp"
 
 namespace pinemoth::free_core {
 namespace fs = std::filesystem;
@@ -20,19 +17,6 @@ Json default_browser() {
 }
 
 Json default_validation() { return Json{{"max_reel_age_hours", DEFAULT_MAX_REEL_AGE_HOURS}}; }
-
-// The main thread and a run's worker thread may save one file at the same moment, and both use
-// the same ".tmp" name: one lock per target keeps their writes apart. Entries are never removed;
-// a store writes a handful of files.
-std::mutex& save_lock_for(const fs::path& target) {
-  static std::mutex registry_lock;
-  static std::map<std::string, std::unique_ptr<std::mutex>> locks;
-  const std::string key = fs::absolute(target).lexically_normal().string();
-  std::lock_guard guard(registry_lock);
-  auto& lock = locks[key];
-  if (!lock) lock = std::make_unique<std::mutex>();
-  return *lock;
-}
 
 bool nothing_at(const fs::path& path) {
   std::error_code error;
@@ -61,9 +45,8 @@ void FreeConfigStore::_seed_from_defaults() {
     const std::string name = entry.path().filename().string();
     if (!ends_with_json(name)) continue;
     const fs::path destination = config_dir_ / name;
-    // The user's own file always wins, whatever its content or age.
-    if (fs::exists(destination)) continue;
-    copy_file_with_times(entry.path(), destination);
+    // The user's own file always wins, whatever its content or age: the copy never replaces one.
+    platform::copy_file_durably(entry.path(), destination);
   }
 }
 
@@ -76,11 +59,7 @@ Json FreeConfigStore::load(const std::string& filename, Json default_value) {
 void FreeConfigStore::save(const std::string& filename, const Json& data) {
   const fs::path path = config_dir_ / filename;
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  fs::path temporary = path;
-  temporary += ".tmp";
-  const std::string text = common::to_file_text(data);
-  std::lock_guard guard(save_lock_for(path));
-  replace_file_durably(path, temporary, text);
+  platform::replace_file_durably(path, common::to_file_text(data));
 }
 
 Json FreeConfigStore::collectors() {

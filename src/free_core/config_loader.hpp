@@ -25,7 +25,8 @@ inline constexpr int DEFAULT_MAX_REEL_AGE_HOURS = 168;
 class FreeConfigStore {
  public:
   // Creates config_dir and, with a per-user folder, copies every default "*.json" file that the
-  // per-user folder lacks (never overwriting one). Errors of either pass to the caller.
+  // per-user folder lacks (never overwriting one). A copy appears whole or not at all, so a copy
+  // cut short is made again at the next start. Errors of either pass to the caller.
   explicit FreeConfigStore(std::filesystem::path root,
                            std::optional<std::filesystem::path> user_data_dir = std::nullopt);
 
@@ -38,9 +39,10 @@ class FreeConfigStore {
   // common::JsonFileError naming the file; nothing is replaced by defaults.
   Json load(const std::string& filename, Json default_value = nullptr);
 
-  // Writes `data` in the settings-file form through filename + ".tmp", so the target holds its
-  // old or its new text, never a part. Saves of one file within this process are serialised.
-  // Errors (std::filesystem::filesystem_error) name the file; the target keeps its content.
+  // Writes `data` in the settings-file form through a durable replace, so the target holds its
+  // old or its new text, never a part; saves of one file are serialised, also between instances
+  // of the program, and a link is written through to its file. Errors
+  // (std::filesystem::filesystem_error) name the file; the target keeps its content.
   void save(const std::string& filename, const Json& data);
 
   // The value under "collectors" as stored; an empty list when the file, the object or the key

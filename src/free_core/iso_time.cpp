@@ -1,5 +1,7 @@
 #include "free_core/iso_time.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,12 +12,11 @@ namespace {
 // Reads exactly `count` ASCII digits at `pos`.
 std::optional<int> digits(std::string_view text, std::size_t& pos, std::size_t count) {
   if (pos + count > text.size()) return std::nullopt;
+  const std::string_view field = text.substr(pos, count);
+  // from_chars alone would take a sign and stop early; a field is digits only.
+  if (!std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
   int value = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const char c = text[pos + i];
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
+  std::from_chars(field.data(), field.data() + field.size(), value);
   pos += count;
   return value;
 }

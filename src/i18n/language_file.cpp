@@ -1,10 +1,10 @@
 #include "i18n/language_file.hpp"
 
-#include <fstream>
 #include <stdexcept>
 
 #include "common/json_form.hpp"
 #include "i18n/languages.hpp"
+#include "platform/durable_file.hpp"
 
 namespace pinemoth::i18n {
 namespace {
@@ -36,11 +36,11 @@ void save_language(const std::filesystem::path& settings_path, std::string_view 
   common::Json settings = read_settings_object(settings_path);
   settings[std::string(language_key)] = std::string(language_or_english(language));
   if (settings_path.has_parent_path()) std::filesystem::create_directories(settings_path.parent_path());
-  const std::string text = common::to_file_text(settings);
-  std::ofstream out(settings_path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) throw std::runtime_error("Cannot write the interface settings file " + settings_path.string());
+  try {
+    platform::replace_file_durably(settings_path, common::to_file_text(settings));
+  } catch (const std::filesystem::filesystem_error&) {
+    throw std::runtime_error("Cannot write the interface settings file " + settings_path.string());
+  }
 }
 
 }  // namespace pinemoth::i18n

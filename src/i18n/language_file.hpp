@@ -12,9 +12,10 @@ namespace pinemoth::i18n {
 // file, unreadable, not UTF-8, not JSON, a byte-order mark, no object, no or another code).
 std::string load_language(const std::filesystem::path& settings_path);
 
-// Stores `language` ("en" when it is no interface language) in place, creating the folders. A file
-// that cannot be read as a JSON object is replaced by one holding only the language. Failures to
-// create the folder or to write the file are raised.
+// Stores `language` ("en" when it is no interface language), creating the folders. The file is
+// replaced durably: it holds its old or its new text, never a part. A file that cannot be read as
+// a JSON object is replaced by one holding only the language. Failures to create the folder or to
+// write the file are raised.
 void save_language(const std::filesystem::path& settings_path, std::string_view language);
 
 }  // namespace pinemoth::i18n

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/lenient.hpp"
+#include "common/utf8.hpp"
 #include "i18n/catalogs.hpp"
 #include "i18n/rtl_display.hpp"
 
@@ -14,12 +15,6 @@ namespace {
 // Shorter keys are common words that would swallow the start of unrelated texts.
 constexpr std::size_t min_prefix_key_length = 14;
 
-std::size_t code_point_count(std::string_view text) {
-  // Every byte but a continuation byte (10xxxxxx) starts a code point.
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 using PrefixCandidates = std::vector<const LanguageTable::Row*>;
 
 // The keys of each language's table that may translate the beginning of a text: longest first,
@@ -27,12 +22,12 @@ using PrefixCandidates = std::vector<const LanguageTable::Row*>;
 PrefixCandidates prefix_candidates_of(const LanguageTable& table) {
   PrefixCandidates candidates;
   for (const LanguageTable::Row& row : table.rows()) {
-    if (code_point_count(common::trim_white_space(row.first)) >= min_prefix_key_length) {
+    if (common::utf8::count(common::trim_white_space(row.first)) >= min_prefix_key_length) {
       candidates.push_back(&row);
     }
   }
   std::stable_sort(candidates.begin(), candidates.end(), [](const auto* a, const auto* b) {
-    return code_point_count(a->first) > code_point_count(b->first);
+    return common::utf8::count(a->first) > common::utf8::count(b->first);
   });
   return candidates;
 }

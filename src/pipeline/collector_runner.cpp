@@ -6,6 +6,7 @@
 #include "common/lenient.hpp"
 #include "common/cancellation.hpp"
 #include "free_core/free_database.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace pinemoth::pipeline {
 namespace {
@@ -75,7 +76,7 @@ FreeCollectorRunner::FreeCollectorRunner(FreeDatabase& database,
 Json FreeCollectorRunner::_normalize_browser(const Json& browser_cfg, const std::filesystem::path& base_dir) {
   Json browser = browser_cfg.is_object() ? browser_cfg : Json::object();
   Json folder = common::first_non_empty(browser, {"profile_path", "profile"});
-  std::filesystem::path profile = common::is_truthy(folder) ? common::text_form(folder) : "Chrome_Free";
+  std::filesystem::path profile = platform::utf8_path(common::is_truthy(folder) ? common::text_form(folder) : "Chrome_Free");
   if (!profile.is_absolute()) profile = base_dir / profile;
   browser["profile_path"] = resolved(profile).string();
   if (!browser.contains("name")) browser["name"] = "Pinemoth Free Chrome";
@@ -124,7 +125,14 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
       if (progress_callback) progress_callback("Collecting account: " + account_label(account));
 
       auto collector = made(collector_cls(account, *session, *config_manager), "account collector");
-      Json reels = collector->collect();
+      Json reels;
+      try {
+        reels = collector->collect();
+      } catch (const collection::CollectionLostError& lost) {
+        // Chrome went away: what was read before is kept, and the run still fails.
+        count += db.save_reels(lost.records());
+        throw;
+      }
       if (reels.is_null()) reels = Json::array();
       count += db.save_reels(reels);
 

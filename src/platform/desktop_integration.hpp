@@ -10,6 +10,11 @@ namespace pinemoth::platform {
 // broadcast; Linux: the process's fontconfig set). False when it was not added; never throws.
 bool register_private_font(const std::filesystem::path& font_file);
 
+// Frees at exit what the font library keeps for the whole process (Linux: fontconfig's configuration
+// and caches, private fonts included; nothing to do on Windows). Handlers run at exit in the reverse
+// order of their registration: call it before registering one that still uses fonts (the toolkit's).
+void release_fonts_at_exit();
+
 // The identity under which the taskbar groups the process's windows; ignored where there is none.
 void set_app_identity(const std::string& identity);
 

@@ -2,6 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
+
 namespace pinemoth::platform {
 
 bool register_private_font(const std::filesystem::path& font_file) {
@@ -12,6 +14,11 @@ bool register_private_font(const std::filesystem::path& font_file) {
   } catch (...) {
     return false;
   }
+}
+
+void release_fonts_at_exit() {
+  static const bool registered = (std::atexit([] { FcFini(); }), true);
+  (void)registered;
 }
 
 // X11 groups windows by their class, which Tk sets from the program's name.

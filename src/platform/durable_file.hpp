@@ -3,12 +3,13 @@
 // program writes holds its old or its new content, never a part of either, and an interrupted
 // write leaves nothing where there was nothing. The operations are declared here once; each
 // platform implements them in a file of its own (durable_file_linux.cpp, durable_file_windows.cpp),
-// on the shared naming and link rules of durable_file.cpp.
+// on the naming and link rules that both share (durable_file_rules.hpp).
 //
 // How a write of TARGET goes, on every platform:
 // - An advisory lock on the lock file ".NAME.lock" beside it (NAME is TARGET's file name) is held
 //   for the whole write, so writes of one target are serialised across threads and processes. The
-//   lock file is removed again before the lock is released.
+//   lock of a process that dies goes with it. The lock file is removed when the write ends; one
+//   left by a killed write is taken over and removed by the next.
 // - The content goes to a temporary file of its own beside the target, ".NAME.tmp-" followed by
 //   16 hexadecimal digits: a fresh name, created exclusively and never through a link. It is
 //   written, flushed to disk, given its permission flags (and times, for a copy), renamed over the

@@ -16,10 +16,13 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/process_reports.hpp"
+
 extern char** environ;
 
 namespace pinemoth::platform {
 
+using detail::seconds_text;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -28,12 +31,6 @@ namespace {
 constexpr milliseconds poll_interval{10};
 
 std::string errno_text(int error) { return std::strerror(error); }
-
-std::string seconds_text(milliseconds limit) {
-  std::ostringstream text;
-  text << static_cast<double>(limit.count()) / 1000.0 << " seconds";
-  return text.str();
-}
 
 void sleep_until_next_poll(Clock::time_point deadline) {
   const auto now = Clock::now();
@@ -252,16 +249,8 @@ TreeEndResult end_process_tree(std::int64_t pid, milliseconds limit) {
   const std::string pid_text = std::to_string(pid);
   TreeEndResult result;
   const auto root = pid > 0 && pid <= INT32_MAX ? read_process_entry(static_cast<pid_t>(pid)) : std::nullopt;
-  if (!root) {
-    result.exit_status = 128;
-    result.error_output = "ERROR: The process \"" + pid_text + "\" not found.";
-    return result;
-  }
-  if (root->pid == ::getpid()) {
-    result.exit_status = 1;
-    result.error_output = "ERROR: The process with PID " + pid_text + " is this program itself.";
-    return result;
-  }
+  if (!root) return detail::no_such_process(pid);
+  if (root->pid == ::getpid()) return detail::refused_own_process(pid);
 
   auto tree = stop_tree(*root, deadline);
   // One signal for the whole group, unless this program has joined it: then each member of the

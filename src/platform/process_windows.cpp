@@ -1,92 +1,471 @@
-// Placeholder until the Windows half of the process layer lands: enough for the Windows build's
-// tests to start and end programs (CreateProcessW with the usual command-line quoting,
-// TerminateProcess); ending a tree goes through taskkill.
-#include <windows.h>
-
-#include <string>
-
 #include "platform/process.hpp"
 
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "platform/command_line.hpp"
+#include "platform/process_reports.hpp"
+#include "platform/wide_text.hpp"
+
 namespace pinemoth::platform {
+
+using detail::seconds_text;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 namespace {
 
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
+constexpr milliseconds poll_interval{10};
+
+std::string system_error_text(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length > 0 ? std::wstring(buffer, length) : std::wstring();
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  if (text.empty()) return "system error " + std::to_string(error);
+  return to_utf8(text);
 }
 
-// One argument as the C runtime's parser reads it back.
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-  if (!line.empty()) line += L' ';
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
+DWORD milliseconds_until(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return 0;
+  return static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
+}
+
+// Closes a kernel handle on every path out of a function.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  ~Handle() { reset(); }
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, nullptr);
     }
-    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
+    return *this;
   }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+  void reset() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// A handle that a child can be given: inheritable, yet handed only to the child it is listed for.
+Handle open_null_device(DWORD access) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle null_device(CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!null_device) throw ProcessError("cannot open the null device: " + system_error_text(GetLastError()));
+  return null_device;
 }
 
+// The attribute list that limits what a child inherits to exactly the handles named in it; without
+// it every inheritable handle of this process (sockets, the database) would reach the child.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) {
+      list_ = nullptr;
+      throw ProcessError("cannot prepare a child's handles: " + system_error_text(GetLastError()));
+    }
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      const DWORD error = GetLastError();
+      DeleteProcThreadAttributeList(list_);
+      list_ = nullptr;
+      throw ProcessError("cannot prepare a child's handles: " + system_error_text(error));
+    }
+  }
+  ~InheritedHandles() {
+    if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+bool names_a_folder(const std::string& program) {
+  return program.find_first_of("/\\:") != std::string::npos;
+}
+
+// A bare program name is looked up on PATH only: the system's own search would try the current
+// folder and this program's folder first, where anyone could leave a file of that name.
+std::wstring find_program(const std::string& program) {
+  const std::wstring name = to_wide(program);
+  if (names_a_folder(program)) return name;
+  const DWORD path_length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  std::wstring path(path_length, L'\0');
+  if (path_length > 0) path.resize(GetEnvironmentVariableW(L"PATH", path.data(), path_length));
+  std::wstring found(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = path.empty() ? 0
+                                      : SearchPathW(path.c_str(), name.c_str(), L".exe",
+                                                    static_cast<DWORD>(found.size()), found.data(), nullptr);
+    if (length == 0) throw ProcessError("cannot start " + program + ": " + system_error_text(ERROR_FILE_NOT_FOUND));
+    if (length < found.size()) {
+      found.resize(length);
+      return found;
+    }
+    found.resize(length);
+  }
+}
+
+struct StartedChild {
+  Handle process;
+  DWORD pid = 0;
+};
+
+// Starts `application` with `arguments` joined into its command line; the child gets exactly the
+// three standard handles given (null where it gets none), a process group of its own (so that a
+// console's Ctrl-C meant for this program does not reach it) and no console window.
+StartedChild create_process(const std::wstring& application, const std::vector<std::string>& arguments,
+                            HANDLE input, HANDLE output, HANDLE error_output) {
+  const std::string& program = arguments.front();
+  std::wstring command_line;
+  try {
+    command_line = to_wide(windows_command_line(arguments));
+  } catch (const std::invalid_argument& error) {
+    throw ProcessError("cannot start " + program + ": " + error.what());
+  }
+
+  std::vector<HANDLE> inherited;
+  for (HANDLE handle : {input, output, error_output}) {
+    if (handle != nullptr && std::find(inherited.begin(), inherited.end(), handle) == inherited.end()) {
+      inherited.push_back(handle);
+    }
+  }
+  std::optional<InheritedHandles> handle_list;
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = error_output;
+  DWORD flags = CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW;
+  if (!inherited.empty()) {
+    handle_list.emplace(inherited);
+    startup.lpAttributeList = handle_list->get();
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  }
+
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, inherited.empty() ? FALSE : TRUE,
+                      flags, nullptr, nullptr, &startup.StartupInfo, &started)) {
+    throw ProcessError("cannot start " + program + ": " + system_error_text(GetLastError()));
+  }
+  CloseHandle(started.hThread);
+  return {Handle(started.hProcess), started.dwProcessId};
+}
+
+// This program's standard input as a handle that a child may inherit, or none when it has none.
+Handle inheritable_standard_input() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) return {};
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+    return {};
+  }
+  return Handle(copy);
+}
 
 }  // namespace
 
+// --- child processes -------------------------------------------------------------------------
+
 struct ChildProcess::State {
-  PROCESS_INFORMATION info{};
+  Handle process;
+  DWORD pid = 0;
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
-ChildProcess::~ChildProcess() {
-  CloseHandle(state_->info.hProcess);
-  CloseHandle(state_->info.hThread);
-}
-std::int64_t ChildProcess::pid() const { return state_->info.dwProcessId; }
-bool ChildProcess::has_ended() { return WaitForSingleObject(state_->info.hProcess, 0) == WAIT_OBJECT_0; }
+
+// Closing the handle leaves the program running; Windows keeps no zombie to collect.
+ChildProcess::~ChildProcess() = default;
+
+std::int64_t ChildProcess::pid() const { return state_->pid; }
+
+bool ChildProcess::has_ended() { return WaitForSingleObject(state_->process.get(), 0) == WAIT_OBJECT_0; }
+
 void ChildProcess::terminate() {
-  if (!has_ended() && !TerminateProcess(state_->info.hProcess, 1)) throw ProcessError("cannot end the process");
-}
-int ChildProcess::wait(std::chrono::milliseconds limit) {
-  if (WaitForSingleObject(state_->info.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
-    throw ProcessTimeout("the process did not end in time");
+  if (has_ended()) return;
+  if (!TerminateProcess(state_->process.get(), 1)) {
+    const DWORD error = GetLastError();
+    if (has_ended()) return;  // it ended between the two calls
+    throw ProcessError("cannot terminate process " + std::to_string(state_->pid) + ": " + system_error_text(error));
   }
-  DWORD code = 0;
-  GetExitCodeProcess(state_->info.hProcess, &code);
-  return static_cast<int>(code);
+}
+
+int ChildProcess::wait(milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    const DWORD result = WaitForSingleObject(state_->process.get(), milliseconds_until(deadline));
+    if (result == WAIT_OBJECT_0) break;
+    if (result == WAIT_FAILED) {
+      throw ProcessError("cannot wait for process " + std::to_string(state_->pid) + ": " +
+                         system_error_text(GetLastError()));
+    }
+    if (Clock::now() >= deadline) {
+      throw ProcessTimeout("process " + std::to_string(state_->pid) + " did not end within " + seconds_text(limit));
+    }
+  }
+  DWORD exit_code = 0;
+  if (!GetExitCodeProcess(state_->process.get(), &exit_code)) {
+    throw ProcessError("cannot read the exit code of process " + std::to_string(state_->pid) + ": " +
+                       system_error_text(GetLastError()));
+  }
+  return static_cast<int>(exit_code);
 }
 
 std::unique_ptr<ChildProcess> start_process(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) throw ProcessError("cannot start a program: no program named");
-  std::wstring line;
-  for (const std::string& argument : arguments) append_quoted(line, widen(argument));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  auto state = std::make_unique<ChildProcess::State>();
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW,
-                      nullptr, nullptr, &startup, &state->info)) {
-    throw ProcessError("cannot start " + arguments[0] + ": error " + std::to_string(GetLastError()));
+  if (arguments.empty() || arguments.front().empty()) {
+    throw ProcessError("cannot start a program: no program given");
   }
+  std::wstring application;
+  try {
+    application = find_program(arguments.front());
+  } catch (const std::invalid_argument& error) {
+    throw ProcessError("cannot start " + arguments.front() + ": " + error.what());
+  }
+  const Handle null_device = open_null_device(GENERIC_WRITE);
+  const Handle input = inheritable_standard_input();
+  StartedChild child = create_process(application, arguments, input.get(), null_device.get(), null_device.get());
+  auto state = std::make_unique<ChildProcess::State>();
+  state->process = std::move(child.process);
+  state->pid = child.pid;
   return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(state)));
 }
 
-TreeEndResult end_process_tree(std::int64_t pid, std::chrono::milliseconds limit) {
-  auto taskkill = start_process({"taskkill", "/PID", std::to_string(pid), "/T", "/F"});
+// --- running a program to its end with its output captured ----------------------------------
+
+namespace {
+
+struct Pipe {
+  Handle read;   // ours
+  Handle write;  // the child's
+};
+
+Pipe make_output_pipe() {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!CreatePipe(&read, &write, &inheritable, 0)) {
+    throw ProcessError("cannot create a pipe: " + system_error_text(GetLastError()));
+  }
+  Pipe pipe{Handle(read), Handle(write)};
+  SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0);
+  return pipe;
+}
+
+// Moves what waits in the pipe into `text`; false once the writing end is closed.
+bool drain(const Handle& pipe, std::string& text) {
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr)) return false;
+    if (available == 0) return true;
+    char buffer[4096];
+    DWORD read = 0;
+    if (!ReadFile(pipe.get(), buffer, std::min<DWORD>(available, sizeof(buffer)), &read, nullptr)) return false;
+    text.append(buffer, read);
+  }
+}
+
+// Console programs write their output in the OEM code page when it goes to a pipe. The line ends
+// become "\n" like everywhere else in the program, and the last one is dropped.
+std::string console_output_text(const std::string& bytes) {
+  std::string text;
+  if (!bytes.empty()) {
+    const int size = static_cast<int>(bytes.size());
+    const int length = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, wide.data(), length);
+    text = to_utf8(wide);
+  }
+  std::string lines;
+  for (const char c : text) {
+    if (c != '\r') lines += c;
+  }
+  while (!lines.empty() && lines.back() == '\n') lines.pop_back();
+  return lines;
+}
+
+struct CapturedRun {
+  int exit_status = 0;
+  std::string output;
+  std::string error_output;
+};
+
+// Runs the program to its end, with standard input from the null device and both outputs captured.
+// Throws ProcessError when it cannot start or has not ended by `deadline` (it is then ended).
+CapturedRun run_captured(const std::wstring& application, const std::vector<std::string>& arguments,
+                         Clock::time_point deadline, milliseconds limit) {
+  const Handle null_device = open_null_device(GENERIC_READ);
+  Pipe output = make_output_pipe();
+  Pipe error_output = make_output_pipe();
+  StartedChild child =
+      create_process(application, arguments, null_device.get(), output.write.get(), error_output.write.get());
+  // Only the child holds the writing ends now, so the pipes close when it ends.
+  output.write.reset();
+  error_output.write.reset();
+
+  std::string output_bytes;
+  std::string error_bytes;
+  // One thread polls both pipes, so that neither can fill up and stall the child while the other
+  // is read, and the deadline holds even if the child's children keep a pipe open.
+  for (;;) {
+    const bool output_open = drain(output.read, output_bytes);
+    const bool error_open = drain(error_output.read, error_bytes);
+    if (WaitForSingleObject(child.process.get(), 0) == WAIT_OBJECT_0) {
+      drain(output.read, output_bytes);
+      drain(error_output.read, error_bytes);
+      break;
+    }
+    if (Clock::now() >= deadline) {
+      TerminateProcess(child.process.get(), 1);
+      throw ProcessError(arguments.front() + " did not finish within " + seconds_text(limit));
+    }
+    if (!output_open && !error_open) {
+      WaitForSingleObject(child.process.get(), milliseconds_until(deadline));
+    } else {
+      Sleep(static_cast<DWORD>(std::min<DWORD>(poll_interval.count(), milliseconds_until(deadline))));
+    }
+  }
+  DWORD exit_code = 0;
+  GetExitCodeProcess(child.process.get(), &exit_code);
+  return {static_cast<int>(exit_code), console_output_text(output_bytes), console_output_text(error_bytes)};
+}
+
+// taskkill from the system folder, not whichever file of that name a PATH or a current folder
+// offers first.
+std::wstring taskkill_program() {
+  std::wstring folder(MAX_PATH, L'\0');
+  UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  if (length >= folder.size()) {
+    folder.resize(length);
+    length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  }
+  if (length == 0) throw ProcessError("cannot start taskkill: " + system_error_text(GetLastError()));
+  folder.resize(length);
+  return folder + L"\\taskkill.exe";
+}
+
+// --- the tree of a process -------------------------------------------------------------------
+
+struct TreeMember {
+  DWORD pid = 0;
+  Handle process;  // held open, so that the id cannot pass to a new process meanwhile
+  ULONGLONG created = 0;
+};
+
+std::optional<TreeMember> open_member(DWORD pid) {
+  TreeMember member;
+  member.pid = pid;
+  member.process = Handle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!member.process) return std::nullopt;
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (!GetProcessTimes(member.process.get(), &created, &exited, &kernel, &user)) return std::nullopt;
+  member.created = (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  return member;
+}
+
+std::multimap<DWORD, DWORD> children_by_parent() {
+  const Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) throw ProcessError("cannot list processes: " + system_error_text(GetLastError()));
+  std::multimap<DWORD, DWORD> children;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID != 0 && entry.th32ProcessID != entry.th32ParentProcessID) {
+      children.emplace(entry.th32ParentProcessID, entry.th32ProcessID);
+    }
+  }
+  return children;
+}
+
+// The root and its descendants as they stand now. Windows keeps a process's parent id after the
+// parent has ended, and that id may since have passed to an unrelated process: a "child" created
+// before its parent is not really one.
+std::vector<TreeMember> list_tree(TreeMember root) {
+  const auto children = children_by_parent();
+  std::vector<TreeMember> tree;
+  tree.push_back(std::move(root));
+  for (std::size_t next = 0; next < tree.size(); ++next) {
+    const DWORD parent = tree[next].pid;
+    const ULONGLONG parent_created = tree[next].created;
+    const auto [first, last] = children.equal_range(parent);
+    for (auto it = first; it != last; ++it) {
+      const bool listed = std::any_of(tree.begin(), tree.end(), [&](const TreeMember& m) { return m.pid == it->second; });
+      if (listed) continue;
+      auto child = open_member(it->second);
+      if (child && child->created >= parent_created) tree.push_back(std::move(*child));
+    }
+  }
+  return tree;
+}
+
+}  // namespace
+
+TreeEndResult end_process_tree(std::int64_t pid, milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  const std::string pid_text = std::to_string(pid);
   TreeEndResult result;
-  result.exit_status = taskkill->wait(limit);
+  auto root = pid > 0 && pid <= MAXDWORD ? open_member(static_cast<DWORD>(pid)) : std::nullopt;
+  if (root && WaitForSingleObject(root->process.get(), 0) == WAIT_OBJECT_0) root.reset();
+  if (!root) return detail::no_such_process(pid);
+  if (root->pid == GetCurrentProcessId()) return detail::refused_own_process(pid);
+  const auto tree = list_tree(std::move(*root));
+  // taskkill cannot be told to spare one member of the tree, so a tree that holds this program is
+  // left whole.
+  for (const auto& member : tree) {
+    if (member.pid == GetCurrentProcessId()) {
+      result.exit_status = 1;
+      result.error_output = "ERROR: The process with PID " + pid_text + " has this program among its descendants.";
+      return result;
+    }
+  }
+
+  const CapturedRun run = run_captured(taskkill_program(), {"taskkill", "/PID", pid_text, "/T", "/F"}, deadline, limit);
+  result.exit_status = run.exit_status;
+  result.output = run.output;
+  result.error_output = run.error_output;
+  if (result.exit_status != 0) return result;
+
+  // taskkill has asked for the end of each of them; the tree is ended once each has gone.
+  for (const auto& member : tree) {
+    if (WaitForSingleObject(member.process.get(), milliseconds_until(deadline)) != WAIT_OBJECT_0) {
+      throw ProcessError("the process tree of PID " + pid_text + " did not end within " + seconds_text(limit));
+    }
+  }
   return result;
 }
 
+// Windows has no superuser whose browser would need its sandbox turned off.
 bool runs_as_root() { return false; }
 
 }  // namespace pinemoth::platform

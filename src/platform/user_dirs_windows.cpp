@@ -1,33 +1,55 @@
-// Placeholder until the Windows half of the user folders lands: enough for the Windows build to
-// link and its tests to find their folders.
 #include "platform/user_dirs.hpp"
 
 #include <windows.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace pinemoth::platform {
+namespace {
+
+// Read in UTF-16: a user name outside the ANSI code page would not survive the narrow form.
+std::optional<std::wstring> non_empty_variable(const wchar_t* name) {
+  std::wstring value(64, L'\0');
+  for (;;) {
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0) return std::nullopt;  // unset, or set to the empty text
+    if (length < value.size()) {
+      value.resize(length);
+      return value;
+    }
+    value.resize(length);  // too small: `length` counts the terminating NUL too
+  }
+}
+
+std::filesystem::path home_dir() {
+  if (auto profile = non_empty_variable(L"USERPROFILE")) return *profile;
+  const auto drive = non_empty_variable(L"HOMEDRIVE");
+  const auto path = non_empty_variable(L"HOMEPATH");
+  if (drive && path) return *drive + *path;
+  return std::filesystem::current_path();
+}
+
+}  // namespace
 
 std::filesystem::path local_app_data_dir() {
-  if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local != nullptr && *local != L'\0') return local;
-  if (const wchar_t* home = _wgetenv(L"USERPROFILE"); home != nullptr && *home != L'\0') {
-    return std::filesystem::path(home) / "AppData" / "Local";
-  }
-  return std::filesystem::current_path();
+  if (auto local = non_empty_variable(L"LOCALAPPDATA")) return *local;
+  return home_dir() / "AppData" / "Local";
 }
 
 std::filesystem::path executable_dir() {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return std::filesystem::current_path();
+    // A name that filled the buffer may have been cut short.
     if (length < name.size()) {
       name.resize(length);
-      break;
+      return std::filesystem::path(name).parent_path();
     }
+    if (name.size() >= 32768) return std::filesystem::current_path();  // the longest name Windows has
     name.resize(name.size() * 2);
   }
-  return std::filesystem::path(name).parent_path();
 }
 
 }  // namespace pinemoth::platform

@@ -2,12 +2,12 @@
 
 #include "platform/process.hpp"
 
-namespace pinemoth::platform {
+namespace pinemoth::platform::detail {
 
-void open_in_default_browser(const std::string& url) {
+void hand_to_default_browser(const std::string& url) {
   // The freedesktop opener picks the user's browser; the handle is dropped, which leaves it running
   // and still reaps it when it ends.
   start_process({"xdg-open", url});
 }
 
-}  // namespace pinemoth::platform
+}  // namespace pinemoth::platform::detail

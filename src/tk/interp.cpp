@@ -3,9 +3,11 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "platform/desktop_integration.hpp"
 #include "platform/user_dirs.hpp"
 
 namespace pinemoth::tk {
@@ -16,19 +18,15 @@ Tcl_Obj* new_string(std::string_view text) {
 }
 
 // The C++ function behind one Tcl command. Tcl calls the delete procedure when the command goes,
-// which may happen while the function runs (a button whose command destroys the button): the
-// function is then freed when it returns.
+// which may happen while the function runs (a button whose command destroys the button): Tcl's
+// preservation keeps the holder until the outermost run of it returns.
 struct CommandHolder {
   std::function<Value(const std::vector<Value>&)> function;
-  int depth = 0;
-  bool deleted = false;
 };
 
-void delete_holder(ClientData data) {
-  auto* holder = static_cast<CommandHolder*>(data);
-  holder->deleted = true;
-  if (holder->depth == 0) delete holder;
-}
+void free_holder(char* block) { delete reinterpret_cast<CommandHolder*>(block); }
+
+void delete_holder(ClientData data) { Tcl_EventuallyFree(data, free_holder); }
 
 int run_holder(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
   auto* holder = static_cast<CommandHolder*>(data);
@@ -37,7 +35,7 @@ int run_holder(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     Tcl_IncrRefCount(objv[i]);
     arguments.push_back(Value::adopt(objv[i]));
   }
-  ++holder->depth;
+  Tcl_Preserve(holder);
   int code = TCL_OK;
   try {
     Value result = holder->function(arguments);
@@ -49,8 +47,7 @@ int run_holder(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     Tcl_SetObjResult(interp, new_string("unknown C++ exception"));
     code = TCL_ERROR;
   }
-  --holder->depth;
-  if (holder->deleted && holder->depth == 0) delete holder;
+  Tcl_Release(holder);
   return code;
 }
 
@@ -207,8 +204,16 @@ std::vector<Value> Value::items() const {
 // ---- Interp ----
 
 Interp::Interp() {
-  static const bool tcl_found = (Tcl_FindExecutable(nullptr), true);
-  (void)tcl_found;
+  // Tcl and Tk keep process-wide state past the last interpreter (the display connection, Tk's font
+  // cache); Tcl_Finalize frees it at exit. Registered here, it runs after every interpreter made
+  // before exit is gone, static ones included, and before the font library is released.
+  static const bool tcl_ready = [] {
+    Tcl_FindExecutable(nullptr);
+    platform::release_fonts_at_exit();
+    std::atexit(Tcl_Finalize);
+    return true;
+  }();
+  (void)tcl_ready;
   interp_ = Tcl_CreateInterp();
   use_bundled_script_libraries(interp_);
   if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
@@ -372,6 +377,9 @@ bool Interp::window_exists(const std::string& path) {
 
 void Interp::main_loop() {
   while (Tk_GetNumMainWindows() > 0) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+  // Tcl reports background errors from an idle task: one raised in the pass that closed the last
+  // window would otherwise go unreported. Idle tasks queued so far run once; none can wait.
+  Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT);
 }
 
 bool Interp::do_one_event(bool wait) { return Tcl_DoOneEvent(wait ? TCL_ALL_EVENTS : TCL_ALL_EVENTS | TCL_DONT_WAIT) != 0; }

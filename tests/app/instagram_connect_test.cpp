@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/free_app.hpp"
 #include "chrome/chrome_manager.hpp"
@@ -47,6 +48,19 @@ TEST_F(InstagramConnect, WithoutAnExistingFileNothingStarts) {
     EXPECT_FALSE(app.instagram_connect().chrome_manager()) << path;
     EXPECT_FALSE(app.instagram_connect().chrome_session()) << path;
   }
+}
+
+// A path that is no Chrome (a program that ends at once) ends the action as soon as that program
+// has ended, not after the start-up limit of 30 seconds; nothing is attached.
+TEST_F(InstagramConnect, ProgramThatEndsAtOnceEndsTheWaitAtOnce) {
+  store_port(pinemoth::test::free_port());
+  app.chrome_var.set("/bin/true");
+  const auto started = std::chrono::steady_clock::now();
+  app.instagram_connect().connect();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+  ASSERT_TRUE(app.instagram_connect().chrome_manager());
+  EXPECT_FALSE(app.instagram_connect().chrome_session());
+  EXPECT_EQ(home_page_visits(), 0);
 }
 
 TEST_F(InstagramConnect, ChromeAlreadyAnsweringIsUsedAndASecondClickOnlyGoesHomeAgain) {

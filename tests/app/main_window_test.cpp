@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app/free_app.hpp"
 #include "app/shell_rules.hpp"
 #include "common/cancellation.hpp"
@@ -95,6 +99,33 @@ TEST(MainWindow, ClosingDuringARunAsksAndOnlyAConfirmationStops) {
     EXPECT_EQ(answer->message, "Pipeline is active. Request stop and close?");
     EXPECT_EQ(app.destroyed(), c.closes);
     EXPECT_EQ(common::stop_requested(), c.closes);
+  }
+  common::clear_stop();
+}
+
+// A run that ends some time after the stop signal (its worker then closes the run record and puts
+// its last event), or only once the test lets it.
+TEST(MainWindow, ConfirmedCloseDuringARunGivesTheRunAFewSecondsToEnd) {
+  for (const bool ends_in_time : {true, false}) {
+    SCOPED_TRACE(ends_in_time ? "run ends in time" : "run does not end");
+    pinemoth::test::TempDir temp;
+    common::clear_stop();
+    FreeApp app(folders_in(temp.path()));
+    app.running = true;
+    std::atomic<bool> record_closed = false, let_go = false;
+    std::thread worker([&, events = app.events] {
+      while (!common::stop_requested() || (!ends_in_time && !let_go))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      record_closed = true;
+      events->put({"complete", common::Json{{"status", "stopped"}}});
+    });
+    test::answer_next_dialog(app.interp(), "OK");
+    test::request_close(app);
+    EXPECT_TRUE(app.destroyed());
+    EXPECT_EQ(record_closed, ends_in_time);
+    let_go = true;
+    worker.join();
   }
   common::clear_stop();
 }

@@ -17,21 +17,18 @@ namespace pinemoth::app::test {
 inline std::shared_ptr<bool> on_next_toplevel(tk::Interp& tk, const std::string& parent,
                                               std::function<void(const tk::Widget&)> act) {
   auto done = std::make_shared<bool>(false);
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [&tk, parent, act, done, poll] {
-    if (tk.window_exists(parent)) {
-      for (const tk::Widget& child : tk::Widget(tk, parent).children()) {
-        // By being its own top level: Tk's file dialog has a class of its own.
-        const bool top_level = tk.eval({"winfo", "toplevel", child.path()}) == child.path();
-        if (!top_level || child.winfo("viewable") == 0) continue;
-        *done = true;
-        act(child);
-        return;
-      }
+  poll_until(tk, 20, [&tk, parent, act, done] {
+    if (!tk.window_exists(parent)) return false;
+    for (const tk::Widget& child : tk::Widget(tk, parent).children()) {
+      // By being its own top level: Tk's file dialog has a class of its own.
+      const bool top_level = tk.eval({"winfo", "toplevel", child.path()}) == child.path();
+      if (!top_level || child.winfo("viewable") == 0) continue;
+      *done = true;
+      act(child);
+      return true;
     }
-    tk.after(20, *poll);
-  };
-  tk.after(20, *poll);
+    return false;
+  });
   return done;
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <system_error>
 
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::app {
@@ -77,6 +79,19 @@ TEST(Export, UnwritableDestinationRaisesASystemErrorNamingTheFile) {
     } catch (const std::system_error& error) {
       EXPECT_NE(std::string(error.what()).find(missing_folder.string()), std::string::npos) << error.what();
     }
+  }
+}
+
+TEST(Export, AnExportCutShortByAFullDiskKeepsTheOldFile) {
+  test::TempDir dir;
+  for (auto writer : {export_csv, export_json}) {
+    test::write_file(dir / "out", "an earlier export");
+    {
+      test::FileSizeLimit full_disk(32);
+      EXPECT_THROW(writer(sample_rows(), dir / "out"), std::system_error);
+    }
+    EXPECT_EQ(test::read_file(dir / "out"), "an earlier export");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
   }
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
+
+#include "app/app_free.hpp"
+#include "platform/process.hpp"
 
 #include "tk/interp.hpp"
 #include "window_fixture.hpp"
@@ -121,6 +126,129 @@ TEST(LocalizedDialog, WidthStaysWithinItsLimits) {
       EXPECT_LE(width, 520);
     });
     show_localized_warning(root, message, "en");
+  }
+}
+
+}  // namespace
+}  // namespace pinemoth::app
+
+namespace pinemoth::app {
+namespace {
+
+// Real pointer input through the X server, as a user's hand makes it (xdotool); null where
+// xdotool cannot be started.
+std::unique_ptr<platform::ChildProcess> x_input(std::vector<std::string> actions) {
+  actions.insert(actions.begin(), "xdotool");
+  try {
+    return platform::start_process(actions);
+  } catch (const platform::ProcessError&) {
+    return nullptr;
+  }
+}
+
+// A dialog opened by a press that is still held (a held button, the second press of a quick
+// double-click) takes the grab and the focus once it is on screen: it is built whole and the
+// Return key answers it.
+TEST(LocalizedDialog, OpenedUnderAHeldButtonTakesTheGrabAndTheKeys) {
+  const struct {
+    const char* name;
+    const char* sequence;
+    std::vector<std::string> hand;  // after the pointer has moved over the button
+  } cases[] = {
+      {"held press", "<ButtonPress-1>", {"mousedown", "1", "sleep", "0.12", "mouseup", "1"}},
+      {"double-click, second press held", "<Double-1>",
+       {"click", "1", "mousedown", "1", "sleep", "0.12", "mouseup", "1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk::Interp tk;
+    const tk::Widget root = tk::Widget::root(tk);
+    // Below and beside the main windows (1240x800 at the corner) of other tests on the same display.
+    tk.call({"wm", "geometry", ".", "300x150+960+820"});
+    const tk::Widget button = root.create("button", {"-text", "Open"});
+    button.pack({"-fill", "both", "-expand", true});
+    std::optional<bool> answer;
+    std::string failure;
+    bool opened = false;
+    button.bind(c.sequence, [&](const tk::Event&) {
+      try {
+        answer = show_localized_dialog(root, "Sure?", "en", "خروج", true);
+      } catch (const std::exception& error) {
+        failure = error.what();
+      }
+      opened = true;
+      return tk::Propagation::proceed;
+    });
+    tk.update();
+
+    // Once the dialog is on screen with its buttons, the hand lets go and Return is pressed.
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&, poll] {
+      for (const tk::Widget& top : root.children()) {
+        if (top.widget_class() == "Toplevel" && top.winfo("viewable") == 1 && find_widgets(top, "Button").size() == 2) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the press has been let go
+          press(top, "<Return>");
+          return;
+        }
+      }
+      tk.after(20, *poll);
+    };
+    tk.after(20, *poll);
+
+    std::vector<std::string> hand = {"mousemove", std::to_string(button.winfo("rootx") + 40),
+                                     std::to_string(button.winfo("rooty") + 40)};
+    hand.insert(hand.end(), c.hand.begin(), c.hand.end());
+    const auto pointer = x_input(hand);
+    if (!pointer) GTEST_SKIP() << "xdotool is not available";
+
+    // A dialog that never answers is closed, so that the test ends.
+    tk.after(8000, [&root] {
+      for (const tk::Widget& top : root.children())
+        if (top.widget_class() == "Toplevel") top.destroy();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!opened && std::chrono::steady_clock::now() < deadline) {
+      if (!tk.do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(answer, std::optional<bool>(true));
+  }
+}
+
+}  // namespace
+}  // namespace pinemoth::app
+
+namespace pinemoth::app {
+namespace {
+
+// The notice of a failed start is the root window itself: English, the error's text as passed, and
+// closed by its button (or Return) like any notice.
+TEST(StartFailure, TheWindowShowsTheErrorAndClosesOnItsButton) {
+  for (const char* way : {"button", "<Return>"}) {
+    SCOPED_TRACE(way);
+    tk::Interp tk;
+    const tk::Widget root = tk::Widget::root(tk);
+    std::string title, message, button;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&, poll] {
+      const auto buttons = find_widgets(root, "Button");
+      if (buttons.empty() || root.winfo("viewable") != 1) {
+        tk.after(20, *poll);
+        return;
+      }
+      title = tk.eval({"wm", "title", "."});
+      message = find_widgets(root, "Message").at(0).cget("-text");
+      button = buttons.at(0).cget("-text");
+      if (std::string(way) == "button") buttons.at(0).call({"invoke"});
+      else press(root, way);
+    };
+    tk.after(20, *poll);
+    show_start_failure(tk, start_failure_text("/home/u/PinemothFree/config/free_browser.json: no JSON"));
+    EXPECT_FALSE(tk.window_exists("."));
+    EXPECT_EQ(title, "Pinemoth Free");
+    EXPECT_EQ(message, "Pinemoth Free could not start.\n\n/home/u/PinemothFree/config/free_browser.json: no JSON");
+    EXPECT_EQ(button, "OK");
   }
 }
 

@@ -74,6 +74,14 @@ inline std::map<std::string, std::string> pack_info(const tk::Widget& widget) {
   return info;
 }
 
+// Runs `step` from a timer every `delay_ms` until it returns true. Each timer holds a copy of the
+// step, so nothing is left holding itself once the polling ends.
+inline void poll_until(tk::Interp& tk, int delay_ms, std::function<bool()> step) {
+  tk.after(delay_ms, [&tk, delay_ms, step = std::move(step)] {
+    if (!step()) poll_until(tk, delay_ms, step);
+  });
+}
+
 // Waits from a timer for the next top-level window below the root, records its message and title,
 // then acts on it: `act` (say, invoking a button or pressing a key), or destroys it without one.
 struct DialogAnswer {
@@ -84,8 +92,7 @@ struct DialogAnswer {
 using DialogAction = std::function<void(const tk::Widget& dialog)>;
 inline std::shared_ptr<DialogAnswer> act_on_next_dialog(tk::Interp& tk, DialogAction act, int delay_ms = 30) {
   auto answer = std::make_shared<DialogAnswer>();
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [&tk, answer, act, poll, delay_ms] {
+  poll_until(tk, delay_ms, [&tk, answer, act] {
     for (const tk::Widget& top : tk::Widget::root(tk).children()) {
       if (top.widget_class() != "Toplevel") continue;
       answer->seen = true;
@@ -94,11 +101,10 @@ inline std::shared_ptr<DialogAnswer> act_on_next_dialog(tk::Interp& tk, DialogAc
       if (!messages.empty()) answer->message = messages.front().cget("-text");
       if (act) act(top);
       if (top.exists()) top.destroy();
-      return;
+      return true;
     }
-    tk.after(delay_ms, *poll);
-  };
-  tk.after(delay_ms, *poll);
+    return false;
+  });
   return answer;
 }
 

@@ -148,7 +148,9 @@ TEST(ChromeManager, StartupTimeoutLeavesTheProcessOwnedForCloseToEnd) {
     ASSERT_NE(manager.process, nullptr);
     EXPECT_FALSE(manager.process->has_ended());
     if (endpoint_answers_404) {
+      // The probe before the launch, then one a second: at 0, 1 and perhaps 2 seconds.
       EXPECT_GE(server.requests().size(), 2u);
+      EXPECT_LE(server.requests().size(), 4u);
     }
 
     ASSERT_TRUE(eventually([&] { return fs::exists(arguments_file); }));

@@ -6,6 +6,7 @@
 
 #include "chrome/devtools_client.hpp"
 #include "chrome/fake_devtools_server.hpp"
+#include "chrome/fake_tab.hpp"
 #include "chrome/local_test_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -79,6 +80,45 @@ TEST(DevToolsBadPeer, FaultyRepliesEndTheCall) {
     EXPECT_NO_THROW(browser->close());
     EXPECT_NO_THROW(client->stop());
   }
+}
+
+// A peer that nests its messages a million levels deep: the reply fails the one call it answers,
+// an event ends the connection; neither may bring the client down.
+TEST(DevToolsBadPeer, MessagesNestedTooDeepFailTheirCallOrTheConnection) {
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  test::FakeTab tab;
+  tab.before = [&](const Json& command, std::vector<std::string>& out) {
+    const int calls = tab.calls(command["method"]);
+    if (command["method"] == "Target.getBrowserContexts" && calls == 1) {
+      out.push_back(R"({"id": )" + command["id"].dump() + R"(, "result": {"defaultBrowserContextId": )" + deep + "}}");
+      return true;
+    }
+    if (command["method"] == "Target.getTargets" && calls == 2) {
+      out.push_back(R"({"method": "Target.targetInfoChanged", "params": {"targetInfo": )" + deep + "}}");
+      return true;
+    }
+    return false;
+  };
+  FakeDevToolsServer server(tab.script());
+  auto client = DevToolsClient::start(5000ms);
+  auto browser = client->connect_over_cdp(server.endpoint());
+  try {
+    browser->contexts();
+    ADD_FAILURE() << "no error";
+  } catch (const DevToolsError& error) {
+    EXPECT_NE(std::string(error.what()).find("nested more than"), std::string::npos) << error.what();
+  }
+  // The connection goes on: the next reply is read as usual.
+  const auto context = browser->contexts().at(0);
+  EXPECT_EQ(context->pages().size(), 1u);
+  try {
+    context->pages();
+    ADD_FAILURE() << "no error";
+  } catch (const DevToolsConnectionLostError& error) {
+    EXPECT_NE(std::string(error.what()).find("nested more than"), std::string::npos) << error.what();
+  }
+  EXPECT_THROW(browser->contexts(), DevToolsConnectionLostError);
+  client->stop();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "chrome/chrome_test_helpers.hpp"
 #include "chrome/local_test_server.hpp"
 #include "support/chromium_instance.hpp"
 
@@ -112,6 +113,8 @@ TEST(DevToolsClient, GotoLoadsAndFailsWithATellingText) {
 
 TEST(DevToolsClient, WaitForFunctionPollsUntilTrueOrTheLimit) {
   Attached attached;
+  // A fresh tab may still commit its first document; a timer set in the one before would be lost.
+  attached.page->goto_url("about:blank");
   attached.page->evaluate("() => { setTimeout(() => { window.ready = 'yes'; }, 300); }");
   attached.page->wait_for_function("() => window.ready", 5000);
   EXPECT_EQ(attached.page->evaluate("() => window.ready"), "yes");
@@ -235,9 +238,10 @@ TEST(DevToolsClient, TabsKeepTheirOrderAndNewOnesComeLast) {
   EXPECT_EQ(other->contexts().at(0)->pages().at(0)->target_id(), sorted[0]);
 }
 
-TEST(DevToolsClient, ABodyLargerThanSixteenMebibytesIsRead) {
+// Beyond what Chrome keeps of a body by default, the tab's buffers are made larger.
+TEST(DevToolsClient, ABodyOfTwentyFiveMebibytesIsRead) {
   LocalTestServer server;
-  const std::string big_text(17 * 1024 * 1024, 'x');
+  const std::string big_text(25 * 1024 * 1024, 'x');
   server.route("/big.json", TestReply::of(200, "application/json", Json::array({big_text}).dump()));
   server.route("/page", TestReply::of(200, "text/html",
                                       "<script>fetch('/big.json').then(r => r.text())</script>"));
@@ -250,6 +254,66 @@ TEST(DevToolsClient, ABodyLargerThanSixteenMebibytesIsRead) {
   attached.page->goto_url(server.url("/page"));
   call_until(*attached.page, [&] { return received > 0; });
   EXPECT_EQ(received, big_text.size());
+}
+
+TEST(DevToolsClient, GotoFollowsTheDocumentTheTabCommitsAndHandsOnRedirects) {
+  LocalTestServer server;
+  server.route("/moving", TestReply::of(200, "text/html", "<script>location.replace('/arrived')</script><p>moving"));
+  server.route("/arrived", TestReply::of(200, "text/html", "<title>arrived</title>"));
+  server.route("/redirect", TestReply::bytes("HTTP/1.1 302 Found\r\nLocation: /arrived\r\nContent-Length: 0\r\n"
+                                             "Connection: close\r\n\r\n"));
+  Attached attached;
+  std::vector<std::pair<std::string, int>> responses;
+  attached.page->on("response", [&](Response& response) {
+    const std::string path = response.url().substr(server.url("").size());
+    if (path != "/favicon.ico") responses.emplace_back(path, response.status());
+  });
+
+  const auto started = std::chrono::steady_clock::now();
+  attached.page->goto_url(server.url("/moving"), "domcontentloaded", 15000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "waited for the replaced document";
+  EXPECT_TRUE(call_until(*attached.page, [&] { return attached.page->url() == server.url("/arrived"); }));
+
+  responses.clear();
+  attached.page->goto_url(server.url("/redirect"));
+  EXPECT_EQ(attached.page->url(), server.url("/arrived"));
+  call_until(*attached.page, [&] { return responses.size() >= 2; }, 5s);
+  const std::vector<std::pair<std::string, int>> expected{{"/redirect", 302}, {"/arrived", 200}};
+  EXPECT_EQ(responses, expected);
+}
+
+// Another client crashes the tab or closes it while this one waits for a function that never
+// returns: the call ends at once, and so does every later one on that tab.
+TEST(DevToolsClient, ATabThatCrashesOrClosesEndsItsCallsAtOnce) {
+  for (const bool crash : {true, false}) {
+    SCOPED_TRACE(crash ? "crashed" : "closed");
+    Attached attached;
+    attached.page->evaluate("() => 1");
+    const std::string tab = attached.page->target_id();
+    std::thread other([&] {
+      std::this_thread::sleep_for(1s);
+      if (crash) {
+        auto page = DevToolsClient::start(5s)->connect_over_cdp(attached.chromium.endpoint())->contexts().at(0)->pages().at(0);
+        try {
+          page->goto_url("chrome://crash", "domcontentloaded", 3000);
+        } catch (const DevToolsError&) {
+        }
+      } else {
+        test::close_chrome_tab(attached.chromium.port(), tab);
+      }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    // Chrome may refuse the pending call ("Inspected target navigated or closed") before it tells
+    // of the tab's end; either way the call ends at once.
+    EXPECT_THROW(attached.page->evaluate("() => new Promise(() => {})"), DevToolsError);
+    other.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    const auto later = std::chrono::steady_clock::now();
+    EXPECT_THROW(attached.page->evaluate("() => 1"), DevToolsConnectionLostError);
+    EXPECT_THROW(attached.page->url(), DevToolsConnectionLostError);
+    EXPECT_LT(std::chrono::steady_clock::now() - later, 1s);
+    EXPECT_NE(attached.page->lost_reason(), "");
+  }
 }
 
 TEST(DevToolsClient, ChromeKilledDuringACall) {

@@ -7,6 +7,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,7 +19,12 @@ enum class FakeReply {
   never,      // commands are read and never answered
   garbage,    // a text that is no JSON
   truncated,  // the start of a frame, then the connection ends
+  scripted,   // a script answers each command with the messages it chooses
 };
+
+// Called on the server's thread with the text of each command the client sends; returns the
+// messages (replies and events) to send back, in order.
+using FakeScript = std::function<std::vector<std::string>(const std::string& command)>;
 
 class FakeDevToolsServer {
  public:
@@ -28,6 +34,10 @@ class FakeDevToolsServer {
         acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
     port_ = acceptor_.local_endpoint().port();
     thread_ = std::thread([this] { accept_loop(); });
+  }
+  explicit FakeDevToolsServer(FakeScript script) : FakeDevToolsServer(FakeReply::scripted) {
+    std::lock_guard lock(mutex_);
+    script_ = std::move(script);
   }
   ~FakeDevToolsServer() {
     stopping_ = true;
@@ -83,7 +93,14 @@ class FakeDevToolsServer {
       for (;;) {
         beast::flat_buffer message;
         ws.read(message);
-        if (reply_ == FakeReply::garbage) {
+        if (reply_ == FakeReply::scripted) {
+          std::vector<std::string> answers;
+          {
+            std::lock_guard lock(mutex_);  // the script is set after the thread started
+            answers = script_(beast::buffers_to_string(message.data()));
+          }
+          for (const auto& answer : answers) ws.write(boost::asio::buffer(answer));
+        } else if (reply_ == FakeReply::garbage) {
           ws.write(boost::asio::buffer(std::string("this is { not JSON")));
         } else if (reply_ == FakeReply::truncated) {
           // A text frame header that promises 100 bytes, followed by fewer.
@@ -99,6 +116,7 @@ class FakeDevToolsServer {
   }
 
   FakeReply reply_;
+  FakeScript script_;
   std::string announced_host_;
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "chrome/fake_tab.hpp"
 #include "live_feed.hpp"
 
 namespace pinemoth::collection {
@@ -103,6 +104,53 @@ TEST(GraphQLListener, TwoListenersOnOnePageEachHandleEveryResponse) {
   EXPECT_EQ(first_parser->count(), 1);
   EXPECT_EQ(second_parser->count(), 1);
   EXPECT_EQ(values_after(console.lines(), "GRAPHQL:"), (std::vector<std::string>{"1", "1"}));
+}
+
+// Against a fake tab that tells which bodies were asked for: only the GraphQL one is read, and one
+// that Chrome no longer holds is named on the console.
+TEST(GraphQLListener, ReadsOnlyGraphQLBodiesAndNamesOneThatCannotBeRead) {
+  test::FakeTab tab;
+  tab.before = [&tab](const Json& command, std::vector<std::string>& out) {
+    if (command["method"] == "Runtime.evaluate" && tab.calls("Runtime.evaluate") == 1) {
+      for (const auto& [id, url] : std::vector<std::pair<std::string, std::string>>{
+               {"image", "https://fake.test/picture.jpg"},
+               {"script", "https://fake.test/bundle.js"},
+               {"readable", "https://fake.test/api/graphql"},
+               {"evicted", "https://fake.test/graphql/query?b=2"}})
+        for (auto& message : test::FakeTab::response(id, url)) out.push_back(std::move(message));
+      return false;
+    }
+    if (command["method"] == "Network.getResponseBody" && command["params"]["requestId"] == "evicted") {
+      out.push_back(Json{{"id", command["id"]},
+                         {"error", {{"code", -32000}, {"message", "Request content was evicted from inspector cache"}}}}
+                        .dump());
+      return true;
+    }
+    if (command["method"] == "Network.getResponseBody") {
+      out.push_back(test::FakeTab::reply(
+          command, {{"body", standin_body({standin_media("AAA", 1.0)}).dump()}, {"base64Encoded", false}}));
+      return true;
+    }
+    return false;
+  };
+  test::FakeDevToolsServer server(tab.script());
+  auto client = chrome::DevToolsClient::start(std::chrono::seconds(10));
+  auto page = client->connect_over_cdp(server.endpoint())->contexts().at(0)->pages().at(0);
+  auto parser = std::make_shared<GraphQLParser>(168);
+  common::ConsoleCapture console;
+  std::make_shared<GraphQLListener>(page, parser)->start();
+
+  page->evaluate("() => 1");  // the four responses arrive, and the handler runs for each
+  std::vector<Json> read;
+  for (const auto& command : tab.commands("Network.getResponseBody")) read.push_back(command["params"]["requestId"]);
+  EXPECT_EQ(read, (std::vector<Json>{"readable", "evicted"}));
+  EXPECT_EQ(parser->count(), 1);
+  EXPECT_EQ(values_after(console.lines(), "GRAPHQL:"), (std::vector<std::string>{"1", "2"}));
+  const auto unreadable = values_after(console.lines(), "GraphQL body could not be read:");
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_NE(unreadable[0].find("graphql/query?b=2"), std::string::npos) << unreadable[0];
+  EXPECT_NE(unreadable[0].find("evicted from inspector cache"), std::string::npos) << unreadable[0];
+  client->stop();
 }
 
 }  // namespace

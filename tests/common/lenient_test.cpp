@@ -49,6 +49,19 @@ TEST(Lenient, WholeNumbers) {
       {"abc", std::nullopt}, {"\xff", std::nullopt},
       {"99999999999999999999999", std::numeric_limits<std::int64_t>::max()},
       {"-99999999999999999999999", std::numeric_limits<std::int64_t>::min()},
+      // At the edges of the range, and 20-digit values that a reader multiplying by ten in 64 bits
+      // would wrap around into small ones (2^64 + 10 reads as 10 there).
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"9223372036854775808", std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"-9223372036854775809", std::numeric_limits<std::int64_t>::min()},
+      {"18446744073709551615", std::numeric_limits<std::int64_t>::max()},
+      {"18446744073709551626", std::numeric_limits<std::int64_t>::max()},
+      {"+18446744073709551626", std::numeric_limits<std::int64_t>::max()},
+      {"-18446744073709551626", std::numeric_limits<std::int64_t>::min()},
+      {"18446744073709551616", std::numeric_limits<std::int64_t>::max()},
+      {"-18446744073709551617", std::numeric_limits<std::int64_t>::min()},
+      {"00000000000000000000000000042", 42},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_whole_number(c.text), c.value) << c.text;
 }

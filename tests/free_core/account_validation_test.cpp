@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"limit_bool", "ab", true, false, "limit"},
         Case{"limit_list", "ab", Json::array({5}), false, "limit"},
         Case{"limit_huge", "ab", "99999999999999999999999", false, "limit"},
+        Case{"limit_wrapping_to_ten", "ab", "18446744073709551626", false, "limit"},
         Case{"limit_plus_sign", "ab", "+7", true, "ab"},
         Case{"limit_blanks", "ab", "  7 ", true, "ab"},
         Case{"limit_persian_digits", "ab", "\u06f2\u06f5", true, "ab"},

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <ostream>
+#include <set>
 #include <thread>
 
 #include "common/json_form.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::free_core {
@@ -23,6 +29,12 @@ struct stat stat_of(const fs::path& path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return info;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
 }
 
 void set_times(const fs::path& path, time_t access, time_t modification) {
@@ -101,6 +113,16 @@ TEST_F(ConfigStoreTest, SeedingNeverOverwritesAndRestoresDeletedFiles) {
   EXPECT_EQ(read_file(user_config / "free_validation.json"), "{\"max_reel_age_hours\": 168}");
 }
 
+TEST_F(ConfigStoreTest, ASeedingCutShortByAFullDiskLeavesNoFileAndTheNextStartCopiesAgain) {
+  write_file(root / "config" / "free_validation.json", "{\"max_reel_age_hours\": 168}");
+  {
+    test::FileSizeLimit full_disk(4);
+    EXPECT_THROW(user_store(), fs::filesystem_error);
+  }
+  EXPECT_TRUE(fs::is_empty(user_config));
+  EXPECT_EQ(user_store().validation(), (Json{{"max_reel_age_hours", 168}}));
+}
+
 TEST_F(ConfigStoreTest, ShippedDefaultsLoadAsTheBuiltInOnes) {
   // The build copies config/ beside the test programs, which run in that folder.
   FreeConfigStore store(fs::current_path(), user);
@@ -133,6 +155,8 @@ TEST_F(ConfigStoreTest, UnreadableFilesRaiseNamingTheFileAndStayAsTheyWere) {
       {"not_utf8", "{\"name\": \"\xFF\xFE\"}"},
       {"empty", ""},
       {"trailing_text", "{} {}"},
+      // Valid JSON, but too deep to take in: reading it must be refused, not crash.
+      {"nested_60000_deep", std::string(60000, '[') + std::string(60000, ']')},
   };
   auto store = user_store();
   for (const auto& bad : cases) {
@@ -147,7 +171,7 @@ TEST_F(ConfigStoreTest, UnreadableFilesRaiseNamingTheFileAndStayAsTheyWere) {
         EXPECT_NE(std::string(error.what()).find(file), std::string::npos) << error.what();
       }
       EXPECT_EQ(read_file(user_config / file), bad.content) << bad.label << " " << file;
-      EXPECT_FALSE(fs::exists(user_config / (std::string(file) + ".tmp")));
+      for (const auto& name : names_in(user_config)) EXPECT_NE(name.front(), '.') << bad.label << ": " << name;
     }
   }
 }
@@ -163,7 +187,7 @@ TEST_F(ConfigStoreTest, SaveWritesTheFileFormAndLeavesNoTemporaryFile) {
   auto store = user_store();
   store.save("free_collectors.json", Json{{"collectors", Json::array()}});
   EXPECT_EQ(read_file(user_config / "free_collectors.json"), "{\n  \"collectors\": []\n}");
-  EXPECT_FALSE(fs::exists(user_config / "free_collectors.json.tmp"));
+  EXPECT_EQ(names_in(user_config), std::set<std::string>{"free_collectors.json"});
 
   const Json data{{"zeta", "\u0633\u0644\u0627\u0645 \"q\" \\"}, {"alpha", Json::object()}, {"list", {1, 2.5, nullptr}}};
   store.save("free_browser.json", data);
@@ -183,14 +207,15 @@ TEST_F(ConfigStoreTest, FailedSaveRaisesNamingTheFileAndKeepsTheTarget) {
   auto store = user_store();
   store.save("free_validation.json", Json{{"max_reel_age_hours", 168}});
   const std::string before = read_file(user_config / "free_validation.json");
-  fs::create_directories(user_config / "free_validation.json.tmp");
   try {
+    test::FileSizeLimit full_disk(8);
     store.save("free_validation.json", Json{{"max_reel_age_hours", 500}});
     ADD_FAILURE() << "save did not raise";
   } catch (const fs::filesystem_error& error) {
     EXPECT_NE(std::string(error.what()).find("free_validation.json"), std::string::npos) << error.what();
   }
   EXPECT_EQ(read_file(user_config / "free_validation.json"), before);
+  EXPECT_EQ(names_in(user_config), std::set<std::string>{"free_validation.json"});
 }
 
 TEST_F(ConfigStoreTest, ConcurrentSavesOfOneFileNeverMixOrFail) {
@@ -228,6 +253,55 @@ TEST_F(ConfigStoreTest, ConcurrentSavesOfOneFileNeverMixOrFail) {
   EXPECT_EQ(failures.load(), 0);
   const Json last = store.load("free_collectors.json");
   EXPECT_TRUE(last == first || last == second);
+}
+
+// A second instance of the program: saves `data` over and over until it is killed.
+[[noreturn]] void save_until_killed(const fs::path& root, const fs::path& user, const Json& data) {
+  try {
+    FreeConfigStore store(root, user);
+    for (;;) store.save(COLLECTORS_FILE, data);
+  } catch (...) {
+    ::_exit(3);
+  }
+}
+
+TEST_F(ConfigStoreTest, InstancesSavingOneFileNeverMixAndAKillMidSaveBreaksNoLaterStart) {
+  auto store = user_store();
+  const Json first{{"collectors", Json::array({Json{{"name", std::string(40000, 'a')}}})}};
+  const Json second{{"collectors", Json::array({Json{{"name", std::string(90000, 'b')}}})}};
+  const std::set<std::string> whole_files{common::to_file_text(first), common::to_file_text(second)};
+  store.save(COLLECTORS_FILE, first);
+  for (int round = 0; round < 5; ++round) {
+    pid_t writers[2];
+    for (int i = 0; i < 2; ++i) {
+      writers[i] = ::fork();
+      ASSERT_GE(writers[i], 0);
+      if (writers[i] == 0) save_until_killed(root, user, i == 0 ? first : second);
+    }
+    // Reads go on until both writers were seen at work, so that they fall among their saves.
+    int broken_reads = 0;
+    std::set<std::string> seen;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int read = 0; read < 200 || (seen.size() < 2 && std::chrono::steady_clock::now() < give_up); ++read) {
+      const std::string text = read_file(user_config / COLLECTORS_FILE);
+      if (whole_files.count(text)) seen.insert(text);
+      else ++broken_reads;
+    }
+    EXPECT_EQ(seen.size(), 2u) << "round " << round;
+    for (const pid_t writer : writers) {
+      ::kill(writer, SIGKILL);
+      int status = 0;
+      ::waitpid(writer, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status)) << "a writer stopped by itself, status " << status;
+    }
+    EXPECT_EQ(broken_reads, 0) << "round " << round;
+
+    // The next start reads a whole file, and its first save clears what the killed ones left.
+    FreeConfigStore next(root, user);
+    EXPECT_TRUE(next.collectors() == first["collectors"] || next.collectors() == second["collectors"]);
+    next.save(COLLECTORS_FILE, first);
+    EXPECT_EQ(names_in(user_config), std::set<std::string>{COLLECTORS_FILE}) << "round " << round;
+  }
 }
 
 TEST_F(ConfigStoreTest, CollectorsReturnsTheStoredValueOrAnEmptyList) {
@@ -282,7 +356,7 @@ TEST_F(ConfigStoreTest, BrowserRepairOfALonePortKeepsTheFileToTheStoredKeys) {
 TEST_F(ConfigStoreTest, BrowserRepairThatCannotBeSavedRaises) {
   auto store = user_store();
   write_file(user_config / "free_browser.json", "{\"debug_port\": 70000}");
-  fs::create_directories(user_config / "free_browser.json.tmp");
+  test::FileSizeLimit full_disk(8);
   EXPECT_THROW(store.browser(), fs::filesystem_error);
 }
 

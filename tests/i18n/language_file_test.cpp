@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
+#include "support/file_size_limit.hpp"
 #include "support/line_endings.hpp"
 #include "support/temp_dir.hpp"
 
@@ -43,6 +45,7 @@ TEST(LanguageFile, ReadsOnlyAnExactCode) {
            Case{"", "en"},
            Case{"\xEF\xBB\xBF{\"language\": \"fa\"}", "en"},
            Case{"{\"language\": \"fa\", \"note\": \"\xFF\"}", "en"},
+           Case{"{\"language\": \"fa\", \"deep\": " + std::string(60000, '[') + std::string(60000, ']') + "}", "en"},
        }) {
     TempDir dir;
     write_file(dir / "ui_settings.json", c.content);
@@ -86,6 +89,19 @@ TEST(LanguageFile, SaveRaisesWhenTheFolderCannotBeMade) {
   TempDir dir;
   write_file(dir / "blocker", "a file where the folder should be");
   EXPECT_THROW(save_language(dir / "blocker/ui_settings.json", "fa"), std::filesystem::filesystem_error);
+}
+
+TEST(LanguageFile, ASaveCutShortByAFullDiskKeepsTheOldFile) {
+  TempDir dir;
+  const auto path = dir / "ui_settings.json";
+  save_language(path, "de");
+  const std::string before = read_file(path);
+  {
+    test::FileSizeLimit full_disk(8);
+    EXPECT_THROW(save_language(path, "fa"), std::runtime_error);
+  }
+  EXPECT_EQ(read_file(path), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(LanguageFile, SaveRaisesWhenTheFileCannotBeWritten) {

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -58,10 +59,11 @@ class EndToEnd : public ::testing::Test {
   }
   ~EndToEnd() override { common::clear_stop(); }
 
-  Json run(int port, int max_reels = 10) {
+  Json run(int port, int max_reels = 10) { return run_into(db, port, max_reels); }
+  Json run_into(FreeDatabase& into, int port, int max_reels) {
     browser = {{"name", "Pinemoth Free Chrome"}, {"debug_port", port}, {"profile_path", "chrome_profile/Chrome_Free"}};
     profile = std::filesystem::weakly_canonical(dir.path()) / "chrome_profile" / "Chrome_Free";
-    FreeCollectorRunner collector(db, nullptr, default_chrome_manager_factory(), default_chrome_session_factory(),
+    FreeCollectorRunner collector(into, nullptr, default_chrome_manager_factory(), default_chrome_session_factory(),
                                   default_account_collector_factory(quick_timings()));
     FreePipelineRunner pipeline(collector);
     const Json accounts = Json::array({free_core::validate_instagram_account("reels.demo", max_reels).second});
@@ -120,6 +122,31 @@ TEST_F(EndToEnd, LeavesAChromeThatWasAlreadyRunningOpen) {
   EXPECT_FALSE(running.live_processes().empty());
 }
 
+// A Chrome left open with the Reels tab of an earlier run, scrolled to its end (its window was
+// force-closed): a later run loads the feed anew and collects what a fresh Chrome does.
+TEST_F(EndToEnd, ReusesAChromeLeftOpenWithItsReelsTabScrolled) {
+  pinemoth::test::ChromiumInstance left_open;
+  InstagramStandin::Options options;
+  options.feed_restarts_on_load = true;
+  InstagramStandin feed(options);
+  common::set_instagram_origin(feed.origin());
+  std::vector<Json> bodies;
+  for (int b = 0; b < 3; ++b) {
+    std::vector<Json> media;
+    for (int i = 0; i < 10; ++i) media.push_back(standin_media("r" + std::to_string(10 * b + i), 1, 100 + i));
+    bodies.push_back(standin_body(media));
+  }
+  feed.set_graphql_bodies(bodies);
+
+  const Json earlier = run(left_open.port(), 50);
+  ASSERT_EQ(earlier["collection"]["count"], 30) << earlier.dump();
+  pinemoth::test::TempDir later_dir;
+  FreeDatabase later_db{later_dir / "free_reels.db"};
+  const Json later = run_into(later_db, left_open.port(), 50);
+  EXPECT_EQ(later["collection"]["count"], 30) << later.dump();
+  EXPECT_EQ(later_db.get_reels().size(), 30u);
+}
+
 // Bodies of two fresh reels each, for a feed that keeps giving.
 std::vector<Json> endless_feed(int bodies) {
   std::vector<Json> feed;
@@ -165,33 +192,63 @@ TEST_F(EndToEnd, StopFromAnotherThreadKeepsTheReelsSoFar) {
   EXPECT_TRUE(pinemoth::test::eventually([&] { return pinemoth::test::processes_with_argument(profile.string()).empty(); }));
 }
 
+void kill_every_process_of(const std::filesystem::path& profile) {
+  for (const long pid : pinemoth::test::processes_with_argument(profile.string())) ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+// A browser that dies is no exhausted feed: the reels read before are stored, and the run fails
+// with the loss as its cause.
 TEST_F(EndToEnd, ChromiumKilledDuringTheScrollLoop) {
   standin.set_graphql_bodies(endless_feed(40));
   Json result;
   std::string failure;
   {
-    AfterRequests kill(standin, 3, [this] {
-      for (const long pid : pinemoth::test::processes_with_argument(profile.string())) ::kill(static_cast<pid_t>(pid), SIGKILL);
-    });
+    AfterRequests kill(standin, 3, [this] { kill_every_process_of(profile); });
     try {
       result = run(pinemoth::test::free_port(), 50);
     } catch (const std::exception& e) {
       failure = e.what();
     }
   }
+  ASSERT_NE(failure, "") << "the run ended as " << result.dump();
+  EXPECT_NE(failure.find("was lost"), std::string::npos) << failure;
   const Json record = last_run_record(db);
   EXPECT_FALSE(record["finished_at"].is_null()) << "the run record is closed";
-  if (!failure.empty()) {
-    EXPECT_EQ(record["status"], "error");
-    EXPECT_EQ(record["message"], failure);
-  } else {
-    // Scroll errors are only reported on the console, so the feed looks exhausted: the run ends
-    // normally with what was collected before Chrome went away, and ranks it.
-    EXPECT_EQ(result["status"], "done") << result.dump();
-    EXPECT_EQ(db.get_results().size(), db.get_reels().size());
-  }
+  EXPECT_EQ(record["status"], "error");
+  EXPECT_EQ(record["message"], failure);
   EXPECT_GE(db.get_reels().size(), 4u);
   EXPECT_EQ(record["reel_count"], db.get_reels().size());
+  EXPECT_TRUE(db.get_results().empty()) << "a failed run is not validated";
+}
+
+// The same while the feed opens, after its first body was read: that body's reels are stored.
+TEST_F(EndToEnd, ChromiumKilledWhileTheFeedOpens) {
+  InstagramStandin::Options options;
+  options.document = InstagramStandin::Document::stalled_script;  // the page never finishes loading
+  InstagramStandin opening(options);
+  common::set_instagram_origin(opening.origin());
+  opening.set_graphql_bodies({standin_body({standin_media("aaa", 1, 500), standin_media("bbb", 2, 300)})});
+  std::string failure;
+  {
+    AfterRequests kill(opening, 1, [this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the body is read meanwhile
+      kill_every_process_of(profile);
+    });
+    try {
+      run(pinemoth::test::free_port(), 50);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  EXPECT_NE(failure.find("Instagram Reels page could not be opened"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("was lost"), std::string::npos) << failure;
+  const auto lines = console.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "GRAPHQL: 1"), lines.end());
+  const Json record = last_run_record(db);
+  EXPECT_EQ(record["status"], "error");
+  EXPECT_EQ(record["message"], failure);
+  EXPECT_EQ(db.get_reels().size(), 2u);
+  EXPECT_EQ(record["reel_count"], 2);
 }
 
 TEST_F(EndToEnd, StandinGoingAwayMidRun) {

@@ -95,6 +95,7 @@ struct InstagramStandin::Server {
   mutable std::mutex mutex;  // guards what follows; tests read it from their own thread
   std::vector<std::string> bodies;
   int graphql_requested = 0;
+  int feed_loaded_at = 0;  // graphql_requested when a feed page last loaded, with feed_restarts_on_load
   std::vector<std::string> targets;
 
   // Connections that are deliberately left unanswered; closed when the server stops.
@@ -102,7 +103,7 @@ struct InstagramStandin::Server {
 
   std::string next_graphql_body() {
     std::lock_guard lock(mutex);
-    const auto index = static_cast<std::size_t>(graphql_requested++);
+    const auto index = static_cast<std::size_t>(graphql_requested++ - feed_loaded_at);
     return index < bodies.size() ? bodies[index] : exhausted_body;
   }
 
@@ -132,6 +133,10 @@ class StandinConnection : public std::enable_shared_from_this<StandinConnection>
     const std::string path = target.substr(0, target.find('?'));
     const auto document = server_.options.document;
     if (path == "/" || path == "/reels/") {
+      if (server_.options.feed_restarts_on_load) {
+        std::lock_guard lock(server_.mutex);
+        server_.feed_loaded_at = server_.graphql_requested;
+      }
       if (document == InstagramStandin::Document::never_finishes) return send_half_document();
       return send(http::status::ok, "text/html; charset=utf-8", feed_page(server_.options));
     }

@@ -41,6 +41,9 @@ class InstagramStandin {
     int article_height = 400;
     // How long the server holds each GraphQL answer back.
     std::chrono::milliseconds graphql_delay{0};
+    // Each load of a feed page starts the bodies from the first again, as Instagram serves its
+    // feed anew to a page that loads; the page's scroll requests go on from there.
+    bool feed_restarts_on_load = false;
   };
 
   InstagramStandin();

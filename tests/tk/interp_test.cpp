@@ -66,6 +66,25 @@ TEST(TkInterp, AButtonMayDestroyItselfFromItsCommand) {
   EXPECT_FALSE(button.exists());
 }
 
+TEST(TkInterp, ACommandDeletedByANestedRunOfItselfFinishesEveryRun) {
+  Interp tk;
+  std::string name;
+  std::vector<std::string> runs;
+  name = tk.command([&, label = std::string(64, 'x')] {
+    const bool outer = runs.empty();
+    runs.push_back("start");
+    if (outer)
+      tk.call({name});
+    else
+      tk.delete_command(name);
+    // What the function holds is still there after its command went.
+    runs.push_back(label);
+  });
+  tk.call({name});
+  EXPECT_EQ(runs, (std::vector<std::string>{"start", "start", std::string(64, 'x'), std::string(64, 'x')}));
+  EXPECT_EQ(tk.eval({"info", "commands", name}), "");
+}
+
 TEST(TkInterp, TimersRunOnceInTheEventLoop) {
   Interp tk;
   int runs = 0;
@@ -121,13 +140,22 @@ TEST(TkInterp, ErrorsReachingTheEventLoopGoToStandardErrorAndTheLoopGoesOn) {
   PINEMOTH_SKIP_UNDER_WINE("under Wine the report on standard error does not reach gtest's capture of it");
   Interp tk;
   int later = 0;
-  tk.after(1, [] { throw std::runtime_error("handler broke"); });
-  tk.after(10, [&] { ++later; });
-  tk.after(30, [&] { Widget::root(tk).destroy(); });
+  // Timers made in one pass of the loop run in a later one; timers due together run in one pass.
+  // So the first error is followed by more passes, and the second falls in the pass that closes the
+  // last window, whatever the machine's speed.
+  tk.after(0, [&] {
+    tk.after(0, [&] {
+      ++later;
+      tk.after(0, [] { throw std::runtime_error("second handler broke"); });
+      tk.after(0, [&] { Widget::root(tk).destroy(); });
+    });
+    throw std::runtime_error("first handler broke");
+  });
   testing::internal::CaptureStderr();
   tk.main_loop();
   const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_NE(errors.find("handler broke"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("first handler broke"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("second handler broke"), std::string::npos) << errors;
   EXPECT_EQ(later, 1);
 }
 

@@ -1,0 +1,61 @@
+#include "common/base64.hpp"
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+namespace pinemoth::common {
+namespace {
+
+constexpr int8_t skipped = -2;
+constexpr int8_t invalid = -1;
+
+constexpr std::array<int8_t, 256> make_sextets() {
+  std::array<int8_t, 256> table{};
+  for (auto& entry : table) entry = invalid;
+  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
+  for (const char blank : {' ', '\t', '\r', '\n'}) table[static_cast<unsigned char>(blank)] = skipped;
+  return table;
+}
+
+constexpr std::array<int8_t, 256> sextets = make_sextets();
+
+}  // namespace
+
+void decode_base64_in_place(std::string& text) {
+  // Writing never overtakes reading: four characters read give at most three bytes written.
+  std::size_t written = 0;
+  uint32_t group = 0;
+  int in_group = 0;
+  int padding = 0;
+  for (const char c : text) {
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    const int8_t sextet = sextets[static_cast<unsigned char>(c)];
+    if (sextet == skipped) continue;
+    if (sextet == invalid) throw std::invalid_argument("Invalid base64: a character outside the alphabet");
+    if (padding > 0) throw std::invalid_argument("Invalid base64: data after the padding");
+    group = (group << 6) | static_cast<uint32_t>(sextet);
+    if (++in_group == 4) {
+      text[written++] = static_cast<char>(group >> 16);
+      text[written++] = static_cast<char>(group >> 8);
+      text[written++] = static_cast<char>(group);
+      group = 0;
+      in_group = 0;
+    }
+  }
+  if (in_group == 1 || padding > 2 || (padding > 0 && in_group + padding != 4))
+    throw std::invalid_argument("Invalid base64: the text ends inside a group");
+  if (in_group == 2) {
+    text[written++] = static_cast<char>(group >> 4);
+  } else if (in_group == 3) {
+    text[written++] = static_cast<char>(group >> 10);
+    text[written++] = static_cast<char>(group >> 2);
+  }
+  text.resize(written);
+}
+
+}  // namespace pinemoth::common

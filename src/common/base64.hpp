@@ -1,0 +1,13 @@
+#pragma once
+// Base64 (RFC 4648, the standard alphabet) as the DevTools protocol delivers binary bodies.
+#include <string>
+
+namespace pinemoth::common {
+
+// Decodes `text` in place (the decoded bytes are never longer than the text, so no second buffer
+// is needed for bodies of many megabytes). Line breaks and blanks are skipped; padding is optional.
+// Throws std::invalid_argument for a character outside the alphabet, data after padding, or a
+// length that no encoding yields; `text` is then left unspecified.
+void decode_base64_in_place(std::string& text);
+
+}  // namespace pinemoth::common

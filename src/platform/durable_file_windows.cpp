@@ -1,0 +1,242 @@
+#include "platform/durable_file.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/durable_file_rules.hpp"
+
+namespace pinemoth::platform {
+namespace fs = std::filesystem;
+namespace rules = durable_file_rules;
+namespace {
+
+// Names tried before a clash of fresh temporary names is taken for something else going wrong.
+constexpr int TEMPORARY_NAME_TRIES = 8;
+// How long a lock file that is being removed may keep new openers out before that is an error.
+constexpr auto LOCK_FILE_REMOVAL_WAIT = std::chrono::seconds(10);
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path, DWORD error) {
+  throw fs::filesystem_error(what, path, std::error_code(static_cast<int>(error), std::system_category()));
+}
+
+[[noreturn]] void fail(const std::string& what, const fs::path& first, const fs::path& second, DWORD error) {
+  throw fs::filesystem_error(what, first, second, std::error_code(static_cast<int>(error), std::system_category()));
+}
+
+// Closes the handle on every path out of a function.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  ~FileHandle() { reset(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+    if (valid()) CloseHandle(handle_);
+    handle_ = handle;
+  }
+  // Closes now, so that an error of the close itself is seen.
+  bool close() {
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+bool same_file(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The lock of one target: a byte-range lock on its lock file, which belongs to the handle, so two
+// threads of one process exclude each other too, and which the system lets go when a process
+// dies. The holder marks the lock file for removal before it lets go; a waiter that then gets the
+// lock of that file finds that the name no longer leads to it and starts again on the name's new
+// file. While the removal is pending, the name cannot be opened at all, and an opener waits.
+class TargetLock {
+ public:
+  explicit TargetLock(fs::path lock_file) : path_(std::move(lock_file)) {
+    const auto removal_deadline = std::chrono::steady_clock::now() + LOCK_FILE_REMOVAL_WAIT;
+    for (;;) {
+      handle_.reset(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (!handle_.valid()) {
+        const DWORD error = GetLastError();
+        // A lock file whose removal is pending refuses every opener until its last handle closes.
+        if (error == ERROR_ACCESS_DENIED && std::chrono::steady_clock::now() < removal_deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          continue;
+        }
+        fail("cannot open the lock file", path_, error);
+      }
+      OVERLAPPED whole{};
+      if (!LockFileEx(handle_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+        fail("cannot lock", path_, GetLastError());
+      }
+      const FileHandle named(CreateFileW(path_.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (named.valid() && same_file(handle_.get(), named.get())) return;
+      // Removed (or removal pending) while we waited: the lock of a file no one else will look at.
+      handle_.reset();
+    }
+  }
+  ~TargetLock() {
+    FILE_DISPOSITION_INFO remove{TRUE};
+    SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &remove, sizeof(remove));
+    OVERLAPPED whole{};
+    UnlockFileEx(handle_.get(), 0, 1, 0, &whole);
+  }
+  TargetLock(const TargetLock&) = delete;
+  TargetLock& operator=(const TargetLock&) = delete;
+
+ private:
+  fs::path path_;
+  FileHandle handle_;
+};
+
+// A fresh temporary file beside the file it will replace; removed again unless it was moved.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const fs::path& file) {
+    for (int attempt = 0;; ++attempt) {
+      path_ = rules::fresh_temporary_for(file);
+      // CREATE_NEW never opens what is there already, a link included.
+      handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (handle_.valid()) return;
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS || attempt + 1 == TEMPORARY_NAME_TRIES) fail("cannot create", path_, error);
+    }
+  }
+  ~TemporaryFile() {
+    handle_.reset();
+    if (!moved_) DeleteFileW(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  HANDLE handle() const { return handle_.get(); }
+  const fs::path& path() const { return path_; }
+
+  void write_all(std::string_view content) {
+    while (!content.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(handle_.get(), content.data(), chunk, &written, nullptr)) fail("cannot write", path_, GetLastError());
+      content.remove_prefix(written);
+    }
+  }
+
+  // Flushes and closes the file, gives it `attributes` and moves it to `file` in one step, through
+  // to the disk. False when `replace` is off and something is at `file` already.
+  bool move_to(const fs::path& file, bool replace, DWORD attributes) {
+    if (!FlushFileBuffers(handle_.get())) fail("cannot flush", path_, GetLastError());
+    if (!handle_.close()) fail("cannot close", path_, GetLastError());
+    if (attributes != FILE_ATTRIBUTE_NORMAL && !SetFileAttributesW(path_.c_str(), attributes)) {
+      fail("cannot set the attributes of", path_, GetLastError());
+    }
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(path_.c_str(), file.c_str(), flags)) {
+      const DWORD error = GetLastError();
+      if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+        SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that it can be removed
+        return false;
+      }
+      SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+      fail("cannot replace", file, path_, error);
+    }
+    moved_ = true;
+    return true;
+  }
+
+ private:
+  fs::path path_;
+  FileHandle handle_;
+  bool moved_ = false;
+};
+
+// The attributes that a file passes on to the one that replaces it, read-only among them, as the
+// permission flags of a replaced file are kept elsewhere.
+constexpr DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+DWORD kept_attributes(DWORD attributes) {
+  const DWORD kept = attributes & KEPT_ATTRIBUTES;
+  return kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept;
+}
+
+bool something_at(const fs::path& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+void replace_file_durably(const fs::path& target, std::string_view content) {
+  const fs::path file = rules::file_written_for(target);
+  TargetLock lock(rules::lock_file_for(file));
+  rules::remove_leftover_temporaries(file);
+  TemporaryFile temporary(file);
+  temporary.write_all(content);
+  const DWORD existing = GetFileAttributesW(file.c_str());
+  if (existing == INVALID_FILE_ATTRIBUTES) {
+    temporary.move_to(file, true, FILE_ATTRIBUTE_NORMAL);
+    return;
+  }
+  // Windows refuses to move anything over a read-only file; the new one is read-only again.
+  const bool read_only = (existing & FILE_ATTRIBUTE_READONLY) != 0;
+  if (read_only && !SetFileAttributesW(file.c_str(), existing & ~FILE_ATTRIBUTE_READONLY)) {
+    fail("cannot replace", file, GetLastError());
+  }
+  try {
+    temporary.move_to(file, true, kept_attributes(existing));
+  } catch (...) {
+    if (read_only) SetFileAttributesW(file.c_str(), existing);
+    throw;
+  }
+}
+
+bool copy_file_durably(const fs::path& source, const fs::path& destination) {
+  if (something_at(destination)) return false;
+  TargetLock lock(rules::lock_file_for(destination));
+  rules::remove_leftover_temporaries(destination);
+  // Another instance may have copied it while this one waited for the lock.
+  if (something_at(destination)) return false;
+
+  const FileHandle in(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!in.valid()) fail("cannot open", source, GetLastError());
+  // The times are read before the copy, whose reading may move the source's access time.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(in.get(), &info)) fail("cannot read the times of", source, GetLastError());
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) fail("cannot copy", source, ERROR_INVALID_PARAMETER);
+
+  TemporaryFile temporary(destination);
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      fail("cannot read", source, GetLastError());
+    }
+    if (got == 0) break;
+    temporary.write_all(std::string_view(buffer.data(), got));
+  }
+  if (!SetFileTime(temporary.handle(), nullptr, &info.ftLastAccessTime, &info.ftLastWriteTime)) {
+    fail("cannot set the times of", temporary.path(), GetLastError());
+  }
+  return temporary.move_to(destination, false, kept_attributes(info.dwFileAttributes));
+}
+
+}  // namespace pinemoth::platform

@@ -1,0 +1,126 @@
+#include "platform/durable_file.hpp"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+
+namespace pinemoth::platform {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+std::set<std::string> names_in(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(DurableReplace, WritesTheContentAndLeavesNothingElseBeside) {
+  TempDir dir;
+  const auto target = dir / "free_browser.json";
+  replace_file_durably(target, "{\r\n}");
+  EXPECT_EQ(read_file(target), "{\r\n}");
+  replace_file_durably(target, "second");
+  EXPECT_EQ(read_file(target), "second");
+  EXPECT_EQ(names_in(dir), std::set<std::string>{"free_browser.json"});
+}
+
+TEST(DurableReplace, LeftoversOfAKilledSaveNeitherBlockNorStay) {
+  TempDir dir;
+  const auto target = dir / "ui_settings.json";
+  write_file(dir / ".ui_settings.json.tmp-0123456789abcdef", "half");
+  write_file(dir / ".ui_settings.json.lock", "");  // a lock file whose writer was killed
+  write_file(dir / ".other.json.tmp-0123456789abcdef", "not ours");
+  replace_file_durably(target, "whole");
+  EXPECT_EQ(read_file(target), "whole");
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{".other.json.tmp-0123456789abcdef", "ui_settings.json"}));
+}
+
+TEST(DurableReplace, KeepsTheAttributesOfTheReplacedFile) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    DWORD attributes;
+  };
+  for (const auto& [name, attributes] : std::vector<Case>{{"read-only.json", FILE_ATTRIBUTE_READONLY},
+                                                          {"hidden.json", FILE_ATTRIBUTE_HIDDEN},
+                                                          {"plain.json", FILE_ATTRIBUTE_ARCHIVE}}) {
+    const auto target = dir / name;
+    write_file(target, "old");
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes));
+    replace_file_durably(target, "new");
+    EXPECT_EQ(read_file(target), "new") << name;
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), attributes & ~FILE_ATTRIBUTE_ARCHIVE) << name;
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"hidden.json", "plain.json", "read-only.json"}));
+}
+
+// Another instance holds the lock of the file: a write waits for it, then goes through.
+TEST(DurableReplace, WaitsForTheLockThatAnotherWriterHolds) {
+  TempDir dir;
+  const auto target = dir / "shared.json";
+  write_file(target, "old");
+  const HANDLE held = CreateFileW((dir / ".shared.json.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  OVERLAPPED whole{};
+  ASSERT_TRUE(LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole));
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    replace_file_durably(target, "new");
+    written = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(written);
+  EXPECT_EQ(read_file(target), "old");
+  UnlockFileEx(held, 0, 1, 0, &whole);
+  CloseHandle(held);
+  writer.join();
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(names_in(dir), std::set<std::string>{"shared.json"});
+}
+
+TEST(DurableReplace, ErrorsNameTheFile) {
+  TempDir dir;
+  const auto target = dir / "no-such-folder" / "x.json";
+  try {
+    replace_file_durably(target, "x");
+    ADD_FAILURE() << "wrote into a missing folder";
+  } catch (const std::filesystem::filesystem_error& error) {
+    EXPECT_NE(std::string(error.what()).find("no-such-folder"), std::string::npos) << error.what();
+  }
+}
+
+TEST(DurableCopy, CopiesContentAndTimesAndNeverReplaces) {
+  TempDir dir;
+  const auto source = dir / "default.json";
+  const auto destination = dir / "copy.json";
+  write_file(source, "defaults");
+  const auto old_time = std::filesystem::last_write_time(source) - std::chrono::hours(24 * 3);
+  std::filesystem::last_write_time(source, old_time);
+  EXPECT_TRUE(copy_file_durably(source, destination));
+  EXPECT_EQ(read_file(destination), "defaults");
+  EXPECT_EQ(std::filesystem::last_write_time(destination), old_time);
+  write_file(source, "changed");
+  EXPECT_FALSE(copy_file_durably(source, destination));
+  EXPECT_EQ(read_file(destination), "defaults");
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"copy.json", "default.json"}));
+  EXPECT_THROW(copy_file_durably(dir / "missing.json", dir / "other.json"), std::filesystem::filesystem_error);
+  EXPECT_FALSE(std::filesystem::exists(dir / "other.json"));
+}
+
+}  // namespace
+}  // namespace pinemoth::platform

@@ -1,0 +1,33 @@
+#pragma once
+// A full disk, as far as this process can tell: while a FileSizeLimit lives, no file that the
+// process writes can grow past the given size, and a write beyond it fails (with EFBIG rather than
+// ENOSPC; the signal that would end the process is ignored meanwhile). Keep its scope to the call
+// under test: it holds for every file of the process, a log redirected to a file included.
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace pinemoth::test {
+
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_handler_)(int) = SIG_DFL;
+};
+
+}  // namespace pinemoth::test
