@@ -92,6 +92,7 @@ TEST(LanguageFile, SaveRaisesWhenTheFolderCannotBeMade) {
 }
 
 TEST(LanguageFile, ASaveCutShortByAFullDiskKeepsTheOldFile) {
+  if (!test::file_size_can_be_limited) GTEST_SKIP() << "this platform cannot limit the size of the files a process writes";
   TempDir dir;
   const auto path = dir / "ui_settings.json";
   save_language(path, "de");
