@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "app/app_free.hpp"
+#include "i18n/rtl_display.hpp"
 #include "platform/process.hpp"
+#include "platform/text_drawing.hpp"
 
 #include "tk/interp.hpp"
 #include "window_fixture.hpp"
@@ -109,7 +111,9 @@ TEST(LocalizedDialog, MessageIsShownAsPassedAndTheTitleIsPrepared) {
   show_localized_warning(root, "Plain English", "fa", "خطا");
   EXPECT_EQ(seen->message, "Plain English");
   EXPECT_FALSE(seen->title.empty());
-  EXPECT_NE(seen->title, "خطا");  // shaped and reordered for display
+  EXPECT_EQ(seen->title, i18n::display_text("خطا", "fa"));
+  // Shaped and reordered for display where the text output does not do that itself.
+  if (!platform::draws_shaped_right_to_left()) EXPECT_NE(seen->title, "خطا");
 }
 
 TEST(LocalizedDialog, WidthStaysWithinItsLimits) {
