@@ -117,6 +117,7 @@ TEST_F(ProPage, HoverDarkensALinkAndLeavingRestoresIt) {
 }
 
 TEST_F(ProPage, EachLinkAndTheUpgradeButtonOpenTheirOwnAddress) {
+  PINEMOTH_SKIP_UNDER_WINE("the fake opener stands in for xdg-open; the Windows build hands addresses to ShellExecuteW");
   const pinemoth::test::FakeBrowser browser(temp.path());
   const auto seen = temp / "fake_browser_seen.txt";
   app.show_pro();

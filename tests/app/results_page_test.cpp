@@ -106,6 +106,7 @@ TEST(GuidePage, ShowsEachLanguagesGuideReadOnly) {
 }
 
 TEST(ExternalLink, HandsTheAddressToTheBrowserOrWarnsWithTheError) {
+  PINEMOTH_SKIP_UNDER_WINE("the fake opener stands in for xdg-open; the Windows build hands addresses to ShellExecuteW");
   support::TempDir temp;
   FreeApp app(folders_in(temp.path()));
   const support::FakeBrowser browser(temp.path());

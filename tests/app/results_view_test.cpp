@@ -190,6 +190,7 @@ TEST_F(ResultsViewTest, PersianUsernamesAreDrawnPreparedInAnEnglishInterface) {
 }
 
 TEST_F(ResultsViewTest, OpensTheFirstSelectedRowInTableOrder) {
+  PINEMOTH_SKIP_UNDER_WINE("the fake opener stands in for xdg-open; the Windows build hands addresses to ShellExecuteW");
   seed(12, 12);
   const support::FakeBrowser browser(dir.path());
   FreeResultsView& screen = make_view();

@@ -160,6 +160,9 @@ TEST_F(SettingsPage, PersianFileDialogTitleIsInReadingOrder) {
 
 // The file dialog is Tk's own on this platform: answered by typing into its name field.
 TEST_F(SettingsPage, BrowseSetsThePathOnlyWhenAFileIsChosen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file dialog on Windows is the system's own, which no Tk call can answer";
+#endif
   const auto chosen = temp / "chrome-binary";
   pinemoth::test::write_file(chosen, "");
   app.show_settings();

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "app/app_free.hpp"
+#include "i18n/rtl_display.hpp"
 #include "platform/process.hpp"
+#include "platform/text_drawing.hpp"
 
 #include "i18n/translate.hpp"
 #include "tk/interp.hpp"
