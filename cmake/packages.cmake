@@ -92,17 +92,26 @@ function(pinemoth_package name)
   endif()
 endfunction()
 
-# pinemoth_test_suite(<name> [DEPS <targets>...])
+# pinemoth_test_suite(<name> [DEPS <targets>...] [LINUX_ONLY "<file>: <reason>"...])
 # One test program per package, <name>_tests, made of the *_test.cpp files of tests/<name>/;
 # every test case becomes a CTest test of its own. Files ending in _windows_test.cpp or
-# _linux_test.cpp are taken only on their own platform.
+# _linux_test.cpp are taken only on their own platform. A file named in LINUX_ONLY cannot run in
+# the Windows build either; it is left out there and reported as a skipped test with its reason.
 # DEPS names exactly the packages that the suite's includes use (test_support comes with every
 # suite); a suite includes no package above its own.
 function(pinemoth_test_suite name)
-  cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(P "" "" "DEPS;LINUX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(WIN32)
     list(FILTER sources EXCLUDE REGEX "_linux_test\\.cpp$")
+    foreach(entry ${P_LINUX_ONLY})
+      string(REGEX REPLACE ":.*$" "" file "${entry}")
+      string(REGEX REPLACE "^[^:]*: *" "" reason "${entry}")
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+      get_filename_component(stem ${file} NAME_WE)
+      add_test(NAME ${name}_tests.${stem} COMMAND ${CMAKE_COMMAND} -E echo "skipped on Windows: ${reason}")
+      set_tests_properties(${name}_tests.${stem} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped on Windows")
+    endforeach()
   else()
     list(FILTER sources EXCLUDE REGEX "_windows_test\\.cpp$")
   endif()
@@ -112,8 +121,15 @@ function(pinemoth_test_suite name)
   pinemoth_layer_unit(tests_${name} DIR tests/${name} LAYER ${name} TEST DEPS ${P_DEPS})
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${P_DEPS} test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}_tests
-    WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 600)
+  if(CMAKE_CROSSCOMPILING)
+    # A cross-built suite runs as one program under its emulator (Wine): starting it once per test
+    # case would cost more than the cases themselves.
+    add_test(NAME ${name}_tests COMMAND ${name}_tests WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    set_tests_properties(${name}_tests PROPERTIES TIMEOUT 1200)
+  else()
+    gtest_discover_tests(${name}_tests
+      WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()

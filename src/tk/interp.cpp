@@ -4,9 +4,11 @@
 #include <tk.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "platform/desktop_integration.hpp"
+#include "platform/user_dirs.hpp"
 
 namespace pinemoth::tk {
 namespace {
@@ -71,6 +73,27 @@ void on_window_event(ClientData data, XEvent* event) {
   auto* tie = static_cast<WindowTie*>(data);
   Tcl_Preserve(tie->interp);
   Tcl_DoWhenIdle(delete_tied_command, tie);
+}
+
+// The installed program carries Tcl's and Tk's script libraries in the folders "tcl" and "tk" beside
+// the executable, where Tcl itself would not look; a library found there is named to Tcl before it
+// starts. Without them (a build that uses the system's Tcl) Tcl searches its own places.
+void use_bundled_script_libraries(Tcl_Interp* interp) {
+  const std::filesystem::path program_dir = platform::executable_dir();
+  const struct {
+    const char* variable;
+    const char* folder;
+    const char* script;
+  } libraries[] = {{"tcl_library", "tcl", "init.tcl"}, {"tk_library", "tk", "tk.tcl"}};
+  for (const auto& library : libraries) {
+    const std::filesystem::path folder = program_dir / library.folder;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(folder / library.script, error)) continue;
+    const std::u8string utf8 = folder.generic_u8string();
+    Tcl_SetVar2Ex(interp, library.variable, nullptr,
+                  Tcl_NewStringObj(reinterpret_cast<const char*>(utf8.data()), static_cast<int>(utf8.size())),
+                  TCL_GLOBAL_ONLY);
+  }
 }
 
 }  // namespace
@@ -192,6 +215,7 @@ Interp::Interp() {
   }();
   (void)tcl_ready;
   interp_ = Tcl_CreateInterp();
+  use_bundled_script_libraries(interp_);
   if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
     const std::string message = Tcl_GetStringResult(interp_);
     Tcl_DeleteInterp(interp_);

@@ -6,6 +6,7 @@
 
 #include "i18n/rtl_components.hpp"
 #include "i18n/rtl_display.hpp"
+#include "support/environment.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -95,14 +96,18 @@ TEST(AppFolders, AreFixedAtTheFirstUseFromTheEnvironmentOfThatMoment) {
 
   const char* before = std::getenv("LOCALAPPDATA");
   const std::string kept = before ? before : "";
-  ASSERT_EQ(::setenv("LOCALAPPDATA", "/elsewhere/Local", 1), 0);
+  test::set_environment("LOCALAPPDATA", "/elsewhere/Local");
   EXPECT_EQ(APP_DATA_DIR(), now.app_data_dir);
   EXPECT_EQ(&app_folders().db_path, &DB_PATH());
-  if (before) ::setenv("LOCALAPPDATA", kept.c_str(), 1); else ::unsetenv("LOCALAPPDATA");
+  if (before) {
+    test::set_environment("LOCALAPPDATA", kept);
+  } else {
+    test::unset_environment("LOCALAPPDATA");
+  }
 }
 
 TEST(AppFolders, FollowLocalAppDataOrThePlatformFolder) {
-  ASSERT_EQ(::setenv("LOCALAPPDATA", "/nowhere/Local", 1), 0);
+  test::set_environment("LOCALAPPDATA", "/nowhere/Local");
   AppFolders folders = compute_app_folders();
   EXPECT_EQ(folders.local_app_data, "/nowhere/Local");
   EXPECT_EQ(folders.app_data_dir, "/nowhere/Local/PinemothFree");
@@ -110,10 +115,13 @@ TEST(AppFolders, FollowLocalAppDataOrThePlatformFolder) {
   EXPECT_EQ(folders.db_path, "/nowhere/Local/PinemothFree/data/free_reels.db");
   EXPECT_FALSE(std::filesystem::exists("/nowhere"));  // computing creates nothing
 
-  ASSERT_EQ(::setenv("LOCALAPPDATA", "", 1), 0);  // empty counts as unset
-  ASSERT_EQ(::setenv("XDG_DATA_HOME", "/xdg/data", 1), 0);
+#ifndef _WIN32
+  // The platform's own folder when LOCALAPPDATA is empty: XDG's here.
+  test::set_environment("LOCALAPPDATA", "");  // empty counts as unset
+  test::set_environment("XDG_DATA_HOME", "/xdg/data");
   folders = compute_app_folders();
   EXPECT_EQ(folders.app_data_dir, "/xdg/data/PinemothFree");
+#endif
 }
 
 }  // namespace

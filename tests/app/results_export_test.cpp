@@ -1,7 +1,6 @@
 #include "app/results_export.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <iterator>
 #include <system_error>
@@ -84,6 +83,7 @@ TEST(Export, UnwritableDestinationRaisesASystemErrorNamingTheFile) {
 }
 
 TEST(Export, AnExportCutShortByAFullDiskKeepsTheOldFile) {
+  if (!test::file_size_can_be_limited) GTEST_SKIP() << "this platform cannot limit the size of the files a process writes";
   test::TempDir dir;
   for (auto writer : {export_csv, export_json}) {
     test::write_file(dir / "out", "an earlier export");

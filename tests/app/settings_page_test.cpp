@@ -2,6 +2,7 @@
 
 #include "app/free_app.hpp"
 #include "free_core/config_loader.hpp"
+#include "i18n/translate.hpp"
 #include "page_fixture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -146,8 +147,22 @@ TEST_F(SettingsPage, BrowserFileWithoutAnObjectBecomesTheDefaultsWithThePath) {
                                                {"chrome_path", "/c"}}));
 }
 
+TEST_F(SettingsPage, PersianFileDialogTitleIsInReadingOrder) {
+  app.lang = "fa";
+  std::string title;
+  test::on_next_toplevel(tk, ".", [&title](const tk::Widget& dialog) {
+    title = dialog.interp().eval({"wm", "title", dialog.path()});
+    dialog.interp().call({dialog.path() + ".contents.f2.cancel", "invoke"});
+  });
+  app.settings_page().browse_chrome();
+  EXPECT_EQ(title, i18n::translate("Select Chrome executable", "fa", i18n::ApplyBidi::no));
+}
+
 // The file dialog is Tk's own on this platform: answered by typing into its name field.
 TEST_F(SettingsPage, BrowseSetsThePathOnlyWhenAFileIsChosen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file dialog on Windows is the system's own, which no Tk call can answer";
+#endif
   const auto chosen = temp / "chrome-binary";
   pinemoth::test::write_file(chosen, "");
   app.show_settings();

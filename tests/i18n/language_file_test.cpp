@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "support/file_size_limit.hpp"
+#include "support/line_endings.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::i18n {
@@ -13,6 +14,7 @@ namespace {
 
 using test::read_file;
 using test::TempDir;
+using test::with_platform_line_endings;
 using test::write_file;
 
 TEST(LanguageFile, MissingFileReadsAsEnglishAndFirstSaveCreatesIt) {
@@ -20,7 +22,7 @@ TEST(LanguageFile, MissingFileReadsAsEnglishAndFirstSaveCreatesIt) {
   const auto path = dir / "PinemothFree/config/ui_settings.json";
   EXPECT_EQ(load_language(path), "en");
   save_language(path, "fa");
-  EXPECT_EQ(read_file(path), "{\n  \"language\": \"fa\"\n}");
+  EXPECT_EQ(read_file(path), with_platform_line_endings("{\n  \"language\": \"fa\"\n}"));
   EXPECT_EQ(load_language(path), "fa");
 }
 
@@ -57,11 +59,11 @@ TEST(LanguageFile, SaveKeepsOtherMembersInOrderAndChangesTheCodeInPlace) {
   write_file(path, R"({"window": {"w": 900}, "language": "en", "note": "ریلز"})");
   save_language(path, "tr");
   EXPECT_EQ(read_file(path),
-            "{\n  \"window\": {\n    \"w\": 900\n  },\n  \"language\": \"tr\",\n  \"note\": \"ریلز\"\n}");
+            with_platform_line_endings("{\n  \"window\": {\n    \"w\": 900\n  },\n  \"language\": \"tr\",\n  \"note\": \"ریلز\"\n}"));
 
   write_file(path, R"({"note": "x"})");
   save_language(path, "ar");
-  EXPECT_EQ(read_file(path), "{\n  \"note\": \"x\",\n  \"language\": \"ar\"\n}");
+  EXPECT_EQ(read_file(path), with_platform_line_endings("{\n  \"note\": \"x\",\n  \"language\": \"ar\"\n}"));
 }
 
 TEST(LanguageFile, SaveStartsOverFromWhatIsNoObject) {
@@ -79,7 +81,7 @@ TEST(LanguageFile, SaveStartsOverFromWhatIsNoObject) {
     TempDir dir;
     write_file(dir / "ui_settings.json", c.content);
     save_language(dir / "ui_settings.json", c.language);
-    EXPECT_EQ(read_file(dir / "ui_settings.json"), c.expected) << c.content;
+    EXPECT_EQ(read_file(dir / "ui_settings.json"), with_platform_line_endings(c.expected)) << c.content;
   }
 }
 
@@ -90,6 +92,7 @@ TEST(LanguageFile, SaveRaisesWhenTheFolderCannotBeMade) {
 }
 
 TEST(LanguageFile, ASaveCutShortByAFullDiskKeepsTheOldFile) {
+  if (!test::file_size_can_be_limited) GTEST_SKIP() << "this platform cannot limit the size of the files a process writes";
   TempDir dir;
   const auto path = dir / "ui_settings.json";
   save_language(path, "de");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/environment.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
@@ -20,7 +21,7 @@ class FakeBrowser {
     write_file(bin_ / "xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + seen_.string() + ".part' && mv '" +
                                       seen_.string() + ".part' '" + seen_.string() + "'\n");
     std::filesystem::permissions(bin_ / "xdg-open", std::filesystem::perms::owner_all);
-    ::setenv("PATH", (bin_.string() + ":/usr/bin:/bin").c_str(), 1);
+    set_environment("PATH", bin_.string() + ":/usr/bin:/bin");
   }
 
   // "<argument count>|<first argument>" of the opener's call, or "" when it was not called in time.
@@ -30,7 +31,7 @@ class FakeBrowser {
   }
 
   // PATH without any opener, so that starting one fails.
-  void remove_opener() const { ::setenv("PATH", (bin_ / "nothing_here").c_str(), 1); }
+  void remove_opener() const { set_environment("PATH", (bin_ / "nothing_here").string()); }
 
  private:
   std::filesystem::path bin_;

@@ -3,11 +3,28 @@
 // process writes can grow past the given size, and a write beyond it fails (with EFBIG rather than
 // ENOSPC; the signal that would end the process is ignored meanwhile). Keep its scope to the call
 // under test: it holds for every file of the process, a log redirected to a file included.
+#ifdef _WIN32
+
+namespace pinemoth::test {
+
+// Windows has no limit of this kind; tests that need it skip there.
+inline constexpr bool file_size_can_be_limited = false;
+
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long long) {}
+};
+
+}  // namespace pinemoth::test
+
+#else
 #include <sys/resource.h>
 
 #include <csignal>
 
 namespace pinemoth::test {
+
+inline constexpr bool file_size_can_be_limited = true;
 
 class FileSizeLimit {
  public:
@@ -31,3 +48,5 @@ class FileSizeLimit {
 };
 
 }  // namespace pinemoth::test
+
+#endif

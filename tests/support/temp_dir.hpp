@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -28,7 +29,15 @@ int free_port();
 // Fixture files of the tests, e.g. fixture_path("collection/carousel.json").
 std::filesystem::path fixture_path(const std::string& relative);
 
-// The script that starts Debian's Chromium headless with the given arguments.
-inline const char* chromium_launcher() { return PINEMOTH_CHROMIUM_LAUNCHER; }
+// The program that starts Debian's Chromium headless with the given arguments: a script here; for
+// the Windows build under Wine a Linux program that PINEMOTH_CHROMIUM_LAUNCHER names.
+inline std::string chromium_launcher() {
+#ifdef _WIN32
+  const char* launcher = std::getenv("PINEMOTH_CHROMIUM_LAUNCHER");
+  return launcher != nullptr && *launcher != '\0' ? std::string("Z:") + launcher : std::string();
+#else
+  return PINEMOTH_CHROMIUM_LAUNCHER;
+#endif
+}
 
 }  // namespace pinemoth::test

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "support/environment.hpp"
 #include "tk/widget.hpp"
 
 namespace pinemoth::tk {
@@ -136,6 +137,7 @@ namespace pinemoth::tk {
 namespace {
 
 TEST(TkInterp, ErrorsReachingTheEventLoopGoToStandardErrorAndTheLoopGoesOn) {
+  PINEMOTH_SKIP_UNDER_WINE("under Wine the report on standard error does not reach gtest's capture of it");
   Interp tk;
   int later = 0;
   // Timers made in one pass of the loop run in a later one; timers due together run in one pass.

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the Windows side (scripts/build-windows.sh) and runs every Windows test program under Wine,
+# in a fresh Wine prefix and under a virtual display for the window tests. Called by test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo="$PWD"
+bash scripts/build-windows.sh
+
+# A fresh prefix for every run, so that no state of an earlier run (registry, fonts, files) counts.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/pinemoth-wine.XXXXXX")
+cleanup() {
+  WINEPREFIX="$scratch/prefix" wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
+# No prompts for Wine's Mono and Gecko, which nothing here needs.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+wineboot --init >/dev/null 2>&1
+wineserver -w
+
+# The fonts that cover Devanagari and CJK on Windows are not in a Wine prefix; Debian's Noto fonts
+# stand in for them, in the prefix's Fonts folder and under the Windows names.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+mkdir -p "$fonts"
+for font in /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf \
+  /usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf \
+  /usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf \
+  /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc; do
+  [ -f "$font" ] && ln -sf "$font" "$fonts/"
+done
+replacements='HKCU\Software\Wine\Fonts\Replacements'
+wine reg add "$replacements" /v "Segoe UI" /d "Noto Sans" /f >/dev/null 2>&1
+wine reg add "$replacements" /v "Nirmala UI" /d "Noto Sans Devanagari" /f >/dev/null 2>&1
+wine reg add "$replacements" /v "Microsoft YaHei" /d "Noto Sans CJK SC" /f >/dev/null 2>&1
+wineserver -w
+
+# The tests learn that they run under Wine (some behaviours of Linux programs started from Windows
+# ones cannot be seen there), and find a Chromium that a Windows program can start: Wine starts a
+# Linux program, but no shell script.
+export PINEMOTH_UNDER_WINE=1
+export PINEMOTH_CHROMIUM_LAUNCHER="$repo/build-win/native/chromium-headless"
+
+cd build-win
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --parallel "${PINEMOTH_JOBS:-4}" --timeout 1200

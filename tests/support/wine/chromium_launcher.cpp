@@ -1,0 +1,85 @@
+// A Linux program that a Windows test program under Wine can start (Wine starts Linux programs,
+// but no shell scripts): it runs the tests' Chromium launcher script with the arguments it is
+// given, with Windows paths among them ("C:\...", "--user-data-dir=C:\...") turned into the Linux
+// paths that the Wine prefix's drive letters stand for. Chromium leads a process group of its
+// own, whose id goes into "launcher.pgid" in the profile; "--end-group=<profile>" ends that group
+// (a Windows program cannot signal Linux processes) and removes the file once the group is gone.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string drive_root(char letter) {
+  const char* prefix = std::getenv("WINEPREFIX");
+  std::string root = prefix != nullptr && *prefix != '\0' ? prefix : std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.wine";
+  return root + "/dosdevices/" + static_cast<char>(std::tolower(static_cast<unsigned char>(letter))) + ":";
+}
+
+bool is_windows_path(const std::string& text, std::size_t at) {
+  return text.size() >= at + 3 && std::isalpha(static_cast<unsigned char>(text[at])) && text[at + 1] == ':' &&
+         text[at + 2] == '\\';
+}
+
+std::string to_linux(const std::string& argument) {
+  std::size_t at = 0;
+  if (!is_windows_path(argument, 0)) {
+    const std::size_t equals = argument.find('=');
+    if (argument.rfind("--", 0) != 0 || equals == std::string::npos || !is_windows_path(argument, equals + 1)) {
+      return argument;
+    }
+    at = equals + 1;
+  }
+  std::string path = drive_root(argument[at]) + argument.substr(at + 2);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return argument.substr(0, at) + path;
+}
+
+std::string value_of(const std::string& argument, const std::string& flag) {
+  return argument.rfind(flag, 0) == 0 ? argument.substr(flag.size()) : std::string();
+}
+
+int end_group(const std::string& profile) {
+  const std::string file = profile + "/launcher.pgid";
+  std::ifstream in(file);
+  long group = 0;
+  if (in >> group && group > 1) {
+    ::kill(static_cast<pid_t>(-group), SIGKILL);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::kill(static_cast<pid_t>(-group), 0) == 0 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::remove(file.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments = {"/bin/sh", PINEMOTH_CHROMIUM_SCRIPT};
+  std::string profile;
+  for (int i = 1; i < argc; ++i) {
+    arguments.push_back(to_linux(argv[i]));
+    if (const std::string end = value_of(arguments.back(), "--end-group="); !end.empty()) return end_group(end);
+    if (const std::string dir = value_of(arguments.back(), "--user-data-dir="); !dir.empty()) profile = dir;
+  }
+  ::setpgid(0, 0);
+  if (!profile.empty()) std::ofstream(profile + "/launcher.pgid") << ::getpid() << '\n';
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  ::execv(pointers[0], pointers.data());
+  return 127;
+}
