@@ -122,12 +122,24 @@ void Connection::throw_if_unusable() const {
 void Connection::start_read() {
   if (reading_ || closed_ || !broken_reason_.empty()) return;
   reading_ = true;
-  socket_.async_read(read_buffer_, [this](beast::error_code error, std::size_t) {
-    reading_ = false;
+  read_message_part();
+}
+
+void Connection::read_message_part() {
+  socket_.async_read_some(read_buffer_, 0, [this](beast::error_code error, std::size_t) {
     if (error) {
+      reading_ = false;
       if (!closed_) break_connection(error_text(error));
       return;
     }
+    if (!socket_.is_message_done()) {
+      // Room for the rest of the frame at once, as its header gives it: a buffer grown by doubling
+      // would copy a body of many megabytes again and again and end up to twice its size.
+      read_buffer_.reserve(read_buffer_.size() + socket_.read_size_hint(1));
+      read_message_part();
+      return;
+    }
+    reading_ = false;
     // Parsed where it was read, and the buffer let go of at once: a message that carries a body
     // of many megabytes must not stay in memory twice.
     const auto data = read_buffer_.cdata();

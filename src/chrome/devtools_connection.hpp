@@ -117,6 +117,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void handshake(const std::string& host, int port, const std::string& path, Deadline deadline);
   void run_step(Deadline deadline, const std::function<bool()>& done);
   void start_read();
+  void read_message_part();
   void on_message(std::string_view text);
   void lose_tab(const std::string& target_id, const std::string& reason);
   void on_event(const std::string& method, const Json& params, const std::string& session_id);
