@@ -29,6 +29,101 @@ std::string too_deep_text() {
   return "nested more than " + std::to_string(common::MAX_NETWORK_JSON_DEPTH) + " levels deep";
 }
 
+// Where the text of a reply's "result"."body" string starts (just after its opening quote), or npos
+// when the message holds none where Chrome puts it. A message this walk does not follow is left to
+// the parser, which reports what is wrong with it.
+class BodyFinder {
+ public:
+  explicit BodyFinder(std::string_view text) : text_(text) {}
+
+  std::size_t find() {
+    if (!open_object()) return npos;
+    for (;;) {
+      std::string_view key;
+      if (!next_key(key)) return npos;
+      if (key == "result" && at('{')) {
+        if (!open_object()) return npos;
+        for (;;) {
+          if (!next_key(key)) return npos;
+          if (key == "body" && at('"')) return pos_ + 1;
+          if (!skip_value() || !after_member()) return npos;
+        }
+      }
+      if (!skip_value() || !after_member()) return npos;
+    }
+  }
+
+  static constexpr std::size_t npos = std::string_view::npos;
+
+ private:
+  void skip_blanks() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' ||
+                                   text_[pos_] == '\r'))
+      ++pos_;
+  }
+  bool at(char c) {
+    skip_blanks();
+    return pos_ < text_.size() && text_[pos_] == c;
+  }
+  bool open_object() {
+    if (!at('{')) return false;
+    ++pos_;
+    return true;
+  }
+  // A member's key and its colon; false at the object's end or anything unexpected.
+  bool next_key(std::string_view& key) {
+    if (!at('"')) return false;
+    const std::size_t start = pos_ + 1;
+    if (!skip_string()) return false;
+    key = text_.substr(start, pos_ - 1 - start);
+    if (!at(':')) return false;
+    ++pos_;
+    skip_blanks();
+    return true;
+  }
+  bool after_member() {
+    if (!at(',')) return false;
+    ++pos_;
+    return true;
+  }
+  bool skip_string() {
+    for (++pos_; pos_ < text_.size(); ++pos_) {
+      if (text_[pos_] == '\\') ++pos_;
+      else if (text_[pos_] == '"') {
+        ++pos_;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool skip_value() {
+    if (at('"')) return skip_string();
+    std::size_t open = 0;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '"') {
+        if (!skip_string()) return false;
+        continue;
+      }
+      if (c == '{' || c == '[') ++open;
+      else if (c == '}' || c == ']') {
+        if (open == 0) return true;
+        if (--open == 0) {
+          ++pos_;
+          return true;
+        }
+      } else if (open == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+        return true;
+      }
+      ++pos_;
+    }
+    return false;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
 std::string error_text(const beast::error_code& error) {
   return error == beast::error::timeout ? std::string("timed out") : error.message();
 }
@@ -142,15 +237,39 @@ void Connection::read_message_part() {
     reading_ = false;
     // Parsed where it was read, and the buffer let go of at once: a message that carries a body
     // of many megabytes must not stay in memory twice.
-    const auto data = read_buffer_.cdata();
-    on_message(std::string_view(static_cast<const char*>(data.data()), data.size()));
+    const auto data = read_buffer_.data();
+    on_message(static_cast<char*>(data.data()), data.size());
     read_buffer_.consume(read_buffer_.size());
     read_buffer_.shrink_to_fit();
     start_read();
   });
 }
 
-void Connection::on_message(std::string_view text) {
+void Connection::on_message(char* data, std::size_t size) {
+  // A response body is decoded where it lies, and the rest of the message parsed without it.
+  std::string_view text(data, size);
+  std::string rest;
+  std::optional<std::pair<std::size_t, std::size_t>> body;  // offset and size in `data`
+  if (const std::size_t open = BodyFinder(text).find(); open != BodyFinder::npos) {
+    std::size_t length = 0;
+    std::size_t close = 0;
+    try {
+      close = open + common::decode_json_string_in_place(data + open, size - open, length);
+    } catch (const std::exception& error) {
+      break_connection(std::string("malformed DevTools message: ") + error.what());
+      return;
+    }
+    rest.reserve(open + size - close);
+    rest.append(data, open).append(data + close, size - close);
+    text = rest;
+    body.emplace(open, length);
+  }
+  auto restore_body = [&](Json& message) {
+    if (!body) return;
+    const auto result = message.find("result");
+    if (result != message.end() && result->is_object())
+      (*result)["body"] = std::string(data + body->first, body->second);
+  };
   Json message;
   bool too_deep = false;
   try {
@@ -171,10 +290,21 @@ void Connection::on_message(std::string_view text) {
     }
     const int64_t number = id->get<int64_t>();
     if (awaited_.erase(number) == 0) return;  // sent without waiting, or given up on: dropped
-    if (too_deep) message = Json{{"error", {{"message", "Chrome's reply is " + too_deep_text()}}}};
+    if (too_deep) {
+      message = Json{{"error", {{"message", "Chrome's reply is " + too_deep_text()}}}};
+    } else if (body && holding_calls_.count(number) > 0) {
+      HeldText& held = held_texts_[number];
+      held.offset = body->first;
+      held.size = body->second;
+      held.held = true;
+      held.buffer = std::move(read_buffer_);
+    } else {
+      restore_body(message);
+    }
     replies_[number] = std::move(message);
     return;
   }
+  restore_body(message);
   if (too_deep) {
     break_connection("malformed DevTools message: an event " + too_deep_text());
     return;
@@ -275,6 +405,17 @@ void Connection::deliver_finished_responses() {
 
 Json Connection::call(const std::string& method, const Json& params,
                       const std::string& session_id, std::optional<Deadline> deadline) {
+  return call_holding(method, params, session_id, deadline, nullptr);
+}
+
+Json Connection::call(const std::string& method, const Json& params, const std::string& session_id,
+                      HeldText& body) {
+  return call_holding(method, params, session_id, std::nullopt, &body);
+}
+
+Json Connection::call_holding(const std::string& method, const Json& params,
+                              const std::string& session_id, std::optional<Deadline> deadline,
+                              HeldText* body) {
   throw_if_unusable();
   auto throw_if_tab_lost = [&] {
     if (const std::string lost = session_lost_reason(session_id); !lost.empty())
@@ -288,6 +429,15 @@ Json Connection::call(const std::string& method, const Json& params,
   message["params"] = params;
   if (!session_id.empty()) message["sessionId"] = session_id;
   awaited_[id] = session_id;
+  if (body != nullptr) holding_calls_.insert(id);
+  struct Forget {
+    Connection& connection;
+    int64_t id;
+    ~Forget() {
+      connection.holding_calls_.erase(id);
+      connection.held_texts_.erase(id);
+    }
+  } forget{*this, id};
   send_text(message.dump());
   // A tab that crashes or goes away answers nothing more: its calls end as soon as Chrome says so.
   const bool answered = wait_until(deadline.value_or(default_deadline()), [&] {
@@ -300,6 +450,8 @@ Json Connection::call(const std::string& method, const Json& params,
   if (!answered) throw DevToolsTimeoutError(method + " timed out: Chrome sent no reply in time");
   Json reply = std::move(replies_[id]);
   replies_.erase(id);
+  if (const auto held = held_texts_.find(id); body != nullptr && held != held_texts_.end())
+    *body = std::move(held->second);
   if (const auto error = reply.find("error"); error != reply.end()) {
     throw_if_tab_lost();  // the tab's end said by Chrome before its refusal: the loss is the cause
     std::string text = error->is_object() && error->contains("message") &&

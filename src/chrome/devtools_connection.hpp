@@ -36,6 +36,16 @@ inline std::string text_member(const Json& object, const char* key) {
 using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
 
+// The "body" text of a reply's result, decoded where its message was read and handed over with the
+// buffer that holds it, so that a body of hundreds of megabytes is never copied out of it.
+struct HeldText {
+  boost::beast::flat_buffer buffer;
+  std::size_t offset = 0;
+  std::size_t size = 0;
+  bool held = false;
+  char* data() { return static_cast<char*>(buffer.data().data()) + offset; }
+};
+
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   // Attaches to the browser whose DevTools HTTP endpoint is `endpoint` ("http://127.0.0.1:9522").
@@ -53,6 +63,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // connection or the deadline passing. An empty session id addresses the browser itself.
   Json call(const std::string& method, const Json& params = Json::object(),
             const std::string& session_id = "", std::optional<Deadline> deadline = std::nullopt);
+  // The same for a command whose result's "body" text may be very large: that text is left in
+  // `body` (`held` set), and the result's "body" is then "".
+  Json call(const std::string& method, const Json& params, const std::string& session_id,
+            HeldText& body);
   // Sends a command whose reply nobody waits for.
   void send_only(const std::string& method, const Json& params, const std::string& session_id);
   // Drives the connection until `done` holds (true) or the deadline passes (false), delivering
@@ -118,7 +132,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void run_step(Deadline deadline, const std::function<bool()>& done);
   void start_read();
   void read_message_part();
-  void on_message(std::string_view text);
+  void on_message(char* data, std::size_t size);
+  Json call_holding(const std::string& method, const Json& params, const std::string& session_id,
+                    std::optional<Deadline> deadline, HeldText* body);
   void lose_tab(const std::string& target_id, const std::string& reason);
   void on_event(const std::string& method, const Json& params, const std::string& session_id);
   void send_text(std::string text);
@@ -141,6 +157,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   int64_t next_id_ = 1;
   std::map<int64_t, std::string> awaited_;  // call id -> the session it addresses
   std::map<int64_t, Json> replies_;
+  std::set<int64_t> holding_calls_;        // calls whose result's "body" stays in its buffer
+  std::map<int64_t, HeldText> held_texts_;  // by call id, beside their replies
 
   std::map<std::string, std::string> session_of_target_;
   std::map<std::string, std::string> lost_targets_;  // target id -> why

@@ -93,19 +93,26 @@ Json Response::json(const common::JsonParseFilter& keep) {
   Json params = Json::object();
   params["requestId"] = request_id_;
   Json result;
+  HeldText held;
   try {
-    result = connection_->call("Network.getResponseBody", params, session_id_);
+    result = connection_->call("Network.getResponseBody", params, session_id_, held);
   } catch (const DevToolsError& error) {
     throw ResponseBodyUnavailableError("Response body of " + url_ + " can no longer be read: " +
                                        error.what());
   }
-  // The body is taken out of the reply, not copied: it may be hundreds of megabytes.
-  std::string body;
-  if (const auto found = result.find("body"); found != result.end() && found->is_string())
-    body = std::move(found->get_ref<std::string&>());
   const bool encoded = result.value("base64Encoded", false);
-  result = nullptr;
   try {
+    if (held.held) {
+      // Decoded and parsed where the message was read: the body is never copied.
+      std::size_t size = held.size;
+      if (encoded) size = common::decode_base64_in_place(held.data(), size);
+      return common::parse_json_text(std::string_view(held.data(), size),
+                                     common::MAX_NETWORK_JSON_DEPTH, keep);
+    }
+    std::string body;
+    if (const auto found = result.find("body"); found != result.end() && found->is_string())
+      body = std::move(found->get_ref<std::string&>());
+    result = nullptr;
     if (encoded) common::decode_base64_in_place(body);
     return common::parse_json_text(body, common::MAX_NETWORK_JSON_DEPTH, keep);
   } catch (const std::exception& error) {

@@ -23,13 +23,16 @@ constexpr std::array<int8_t, 256> sextets = make_sextets();
 
 }  // namespace
 
-void decode_base64_in_place(std::string& text) {
+void decode_base64_in_place(std::string& text) { text.resize(decode_base64_in_place(text.data(), text.size())); }
+
+std::size_t decode_base64_in_place(char* text, std::size_t size) {
   // Writing never overtakes reading: four characters read give at most three bytes written.
   std::size_t written = 0;
   uint32_t group = 0;
   int in_group = 0;
   int padding = 0;
-  for (const char c : text) {
+  for (std::size_t read = 0; read < size; ++read) {
+    const char c = text[read];
     if (c == '=') {
       ++padding;
       continue;
@@ -55,7 +58,7 @@ void decode_base64_in_place(std::string& text) {
     text[written++] = static_cast<char>(group >> 10);
     text[written++] = static_cast<char>(group >> 2);
   }
-  text.resize(written);
+  return written;
 }
 
 }  // namespace pinemoth::common

@@ -1,5 +1,6 @@
 #pragma once
 // Base64 (RFC 4648, the standard alphabet) as the DevTools protocol delivers binary bodies.
+#include <cstddef>
 #include <string>
 
 namespace pinemoth::common {
@@ -9,5 +10,7 @@ namespace pinemoth::common {
 // Throws std::invalid_argument for a character outside the alphabet, data after padding, or a
 // length that no encoding yields; `text` is then left unspecified.
 void decode_base64_in_place(std::string& text);
+// The same over `size` bytes at `text`; returns the number of decoded bytes now at its front.
+std::size_t decode_base64_in_place(char* text, std::size_t size);
 
 }  // namespace pinemoth::common

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/utf8.hpp"
 #include "platform/text_files.hpp"
 
 namespace pinemoth::common {
@@ -187,7 +188,106 @@ Json parse_moving(std::string_view text, std::size_t max_depth, bool throw_when_
   return root;
 }
 
+[[noreturn]] void throw_bad_string(std::size_t at, const std::string& what) {
+  throw Json::parse_error::create(101, at, "invalid string: " + what, nullptr);
+}
+
+// The value of the four hex digits at `text`, or -1.
+int32_t hex_quad(const char* text) {
+  int32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = text[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// Writes the UTF-8 form of a code point; at most as many bytes as its escape took.
+std::size_t put_utf8(char* out, char32_t c) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
 }  // namespace
+
+std::size_t decode_json_string_in_place(char* text, std::size_t size, std::size_t& length) {
+  const std::string_view whole(text, size);
+  std::size_t read = 0;
+  std::size_t written = 0;  // never ahead of `read`
+  while (read < size) {
+    const auto c = static_cast<unsigned char>(text[read]);
+    if (c == '"') {
+      length = written;
+      return read;
+    }
+    if (c < 0x20) throw_bad_string(read, "control character must be escaped");
+    if (c >= 0x80) {
+      const std::size_t start = read;
+      if (!utf8::next(whole, read)) throw_bad_string(start, "ill-formed UTF-8 byte");
+      for (std::size_t i = start; i < read; ++i) text[written++] = text[i];
+      continue;
+    }
+    if (c != '\\') {
+      text[written++] = text[read++];
+      continue;
+    }
+    if (read + 1 >= size) break;
+    const char escape = text[read + 1];
+    // Each escape letter followed by what it stands for.
+    const char* simple = "\"\"\\\\//b\bf\fn\nr\rt\t";
+    bool done = false;
+    for (const char* pair = simple; *pair != 0; pair += 2) {
+      if (escape == pair[0]) {
+        text[written++] = pair[1];
+        read += 2;
+        done = true;
+        break;
+      }
+    }
+    if (done) continue;
+    if (escape != 'u') throw_bad_string(read, "forbidden character after backslash");
+    if (read + 6 > size) break;
+    const int32_t unit = hex_quad(text + read + 2);
+    if (unit < 0) throw_bad_string(read, "'\\u' must be followed by 4 hex digits");
+    const std::size_t escape_start = read;
+    read += 6;
+    char32_t code = static_cast<char32_t>(unit);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) throw_bad_string(escape_start, "lone low surrogate");
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const int32_t low = read + 6 <= size && text[read] == '\\' && text[read + 1] == 'u'
+                              ? hex_quad(text + read + 2)
+                              : -1;
+      if (low < 0xDC00 || low > 0xDFFF) throw_bad_string(escape_start, "surrogate without its pair");
+      read += 6;
+      code = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+    }
+    written += put_utf8(text + written, code);
+  }
+  throw_bad_string(size, "missing closing quote");
+}
 
 Json parse_json_text(std::string_view text, std::size_t max_depth) {
   bool cut = false;

@@ -47,6 +47,13 @@ Json parse_json_text(std::string_view text, std::size_t max_depth, const JsonPar
 // message whose shallow part (which request it answers) still matters when the rest is refused.
 Json parse_json_text_cut(std::string_view text, std::size_t max_depth, bool& cut);
 
+// Decodes in place the JSON string whose text starts at `text`, just after its opening quote: the
+// decoded bytes are moved to the front (unescaping only shrinks text) and `length` says how many
+// they are. Returns the position of the closing quote. A Json::parse_error, as the parser gives,
+// for a string that is not valid JSON (a bad escape, a raw control character, malformed UTF-8, a
+// lone surrogate, no closing quote); `text` is then left unspecified.
+std::size_t decode_json_string_in_place(char* text, std::size_t size, std::size_t& length);
+
 // How deep a JSON body from the network may nest before it is refused unread. Instagram's GraphQL
 // bodies nest a few dozen levels; the GraphQL parser sets a tighter limit of its own on its walk.
 inline constexpr std::size_t MAX_NETWORK_JSON_DEPTH = 10000;
