@@ -152,6 +152,7 @@ using tcp = boost::asio::ip::tcp;
       }
       beast::websocket::stream<tcp::socket> ws(std::move(socket));
       ws.accept(request);
+      ws.auto_fragment(false);  // Chrome sends each message as one frame
       for (;;) {
         beast::flat_buffer message;
         ws.read(message);

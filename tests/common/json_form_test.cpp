@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/console.hpp"
 #include "support/temp_dir.hpp"
 
@@ -58,6 +61,31 @@ TEST(JsonForm, DepthBoundedReading) {
   EXPECT_TRUE(nesting_exceeds(Json::array(), 0));
   EXPECT_FALSE(nesting_exceeds(Json::parse(R"([1, {"a": [2]}, []])"), 3));
   EXPECT_TRUE(nesting_exceeds(Json::parse(R"([1, {"a": [2]}, []])"), 2));
+}
+
+// A string decoded in place reads as the parser reads it, and what the parser refuses is refused.
+TEST(JsonForm, StringDecodedInPlace) {
+  const std::vector<std::string> valid = {
+      R"("")", R"("plain text")", R"("\"\\\/\b\f\n\r\t")", R"("caf\u00e9 \u20ac")",
+      R"("\ud83d\ude00 after a pair")", "\"raw UTF-8: \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\"",
+      R"("\u0000 a null inside")"};
+  for (const std::string& literal : valid) {
+    std::string text = literal + ", \"after\"";  // what follows the closing quote is not read
+    std::size_t length = 0;
+    const std::size_t close = decode_json_string_in_place(text.data() + 1, text.size() - 1, length);
+    EXPECT_EQ(close, literal.size() - 2) << literal;
+    EXPECT_EQ(text.substr(0, length + 1).substr(1), Json::parse(literal).get<std::string>()) << literal;
+  }
+  const std::vector<std::string> invalid = {
+      R"("\x")", "\"a raw\nline break\"", R"("\ud83d alone")", R"("\ude00 alone")", R"("\ud83d\u0041")",
+      R"("\u12")", R"("\u12g4")", "\"\xff\"", "\"\xc3\"", R"("no closing quote)", R"("ends in a backslash\)"};
+  for (const std::string& literal : invalid) {
+    EXPECT_THROW(Json::parse(literal), Json::parse_error) << literal;
+    std::string text = literal;
+    std::size_t length = 0;
+    EXPECT_THROW(decode_json_string_in_place(text.data() + 1, text.size() - 1, length), Json::parse_error)
+        << literal;
+  }
 }
 
 TEST(JsonForm, CopyWithRoomKeepsMembersInOrder) {
