@@ -26,7 +26,7 @@ if [ "$purpose" != "run" ]; then
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # the real browser and display that the tests drive
     chromium xvfb xauth
-    # real pointer input for the window tests
+    # real pointer input for the window tests, on a display of their own
     xdotool
   )
 fi

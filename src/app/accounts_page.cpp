@@ -1,11 +1,16 @@
 #include "app/accounts_page.hpp"
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/account_dialog.hpp"
 #include "app/account_rules.hpp"
+#include "app/button_fitting.hpp"
 #include "app/free_app.hpp"
 #include "free_core/config_loader.hpp"
+#include "i18n/translate.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -38,19 +43,22 @@ void AccountsPage::show() {
 
   const tk::Widget actions = box.create("ttk::frame");
   actions.pack({"-fill", "x", "-pady", tk::Value({0, 8})});
-  app.add_account_btn = actions.create("ttk::button", {"-text", tr("+ افزودن حساب اینستاگرام"), "-command",
-                                                       tk::callback([this] { add_account(); }), "-style",
-                                                       "Primary.TButton"});
-  app.add_account_btn.pack({"-side", side, "-padx", 4});
-  actions.create("ttk::button", {"-text", tr("ویرایش حساب انتخاب\u200Cشده"), "-command",
-                                 tk::callback([this] { edit_selected(); })})
-      .pack({"-side", side, "-padx", 4});
-  actions.create("ttk::button", {"-text", tr("حذف حساب انتخاب\u200Cشده"), "-command",
-                                 tk::callback([this] { remove_selected(); })})
-      .pack({"-side", side, "-padx", 4});
-  actions.create("ttk::button", {"-text", tr("باز کردن کروم و اتصال حساب اینستاگرام"), "-command",
-                                 tk::callback([&app] { app.instagram_connect().connect(); }), "-style", "Primary.TButton"})
-      .pack({"-side", side, "-padx", 4});
+  // Four buttons side by side: their texts are broken into lines when together they are too wide.
+  const auto action = [&](const char* key, std::function<void()> command, const char* style) {
+    const tk::Widget button =
+        actions.create("ttk::button", {"-text", tr(key), "-command", tk::callback(std::move(command)), "-style", style});
+    button.pack({"-side", side, "-padx", 4});
+    return std::pair<tk::Widget, std::string>(button, i18n::translate(key, app.lang, i18n::ApplyBidi::no));
+  };
+  const std::vector<std::pair<tk::Widget, std::string>> action_buttons = {
+      action("+ افزودن حساب اینستاگرام", [this] { add_account(); }, "Primary.TButton"),
+      action("ویرایش حساب انتخاب\u200Cشده", [this] { edit_selected(); }, "TButton"),
+      action("حذف حساب انتخاب\u200Cشده", [this] { remove_selected(); }, "TButton"),
+      action("باز کردن کروم و اتصال حساب اینستاگرام", [&app] { app.instagram_connect().connect(); },
+             "Primary.TButton"),
+  };
+  app.add_account_btn = action_buttons.front().first;
+  keep_button_row_fitted(actions, action_buttons, app.lang);
 
   std::vector<std::string> column_ids;
   for (const AccountColumn& column : ACCOUNT_COLUMNS) column_ids.emplace_back(column.id);

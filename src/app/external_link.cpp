@@ -9,9 +9,6 @@
 
 namespace pinemoth::app {
 
-// The platform's opener refuses every other address; asking it first lets the window warn instead.
-bool is_web_address(std::string_view url) { return platform::is_web_address(std::string(url)); }
-
 void open_external_link(FreeApp& window, const std::string& url) {
   try {
     platform::open_in_default_browser(url);

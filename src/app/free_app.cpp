@@ -71,8 +71,10 @@ FreeApp::FreeApp(AppFolders folders_, const std::function<void(tk::Interp&)>& pr
   }
   _set_windows_app_identity();
 
+  // Titles are drawn by the window manager, which orders and shapes them itself: no display form.
   const std::string title = lang == "fa" ? std::string("\u200F") + "هوشمندسازی پاینموت"
-                                         : i18n::translate("Pinemoth | هوشمندسازی انتخاب ریلز", lang);
+                                         : i18n::translate("Pinemoth | هوشمندسازی انتخاب ریلز", lang,
+                                                           i18n::ApplyBidi::no);
   tcl.call({"wm", "title", ".", title});
   tcl.call({"wm", "geometry", ".", "1240x800"});
   tcl.call({"wm", "minsize", ".", 1020, 680});

@@ -38,6 +38,7 @@ void ProPage::show() {
   const bool right_to_left = app.rtl();
   const std::string anchor = right_to_left ? "e" : "w";
   const std::string justify = right_to_left ? "right" : "left";
+  const std::string reading_side = right_to_left ? "right" : "left";
 
   app.shell().page_heading(page, "معرفی نسخه حرفه\u200Cای");
 
@@ -60,12 +61,15 @@ void ProPage::show() {
   for (const ProContact& contact : pro_contacts()) {
     const tk::Widget line = contacts.create("ttk::frame", {"-style", "ProHero.TFrame"});
     line.pack({"-anchor", anchor, "-pady", 3});
-    line.create("ttk::label", {"-text", tr(contact.label_key) + ": ", "-style", "ProHeroText.TLabel"})
-        .pack({"-side", "left"});
+    // The colon is part of the label's text when it is prepared, so that it follows the label in the
+    // reading direction; right to left the label stands at the right and its link to its left.
+    const std::string label = i18n::translate(contact.label_key, lang, i18n::ApplyBidi::no) + ": ";
+    line.create("ttk::label", {"-text", i18n::display_text(label, lang), "-style", "ProHeroText.TLabel"})
+        .pack({"-side", reading_side});
     const tk::Widget link =
         line.create("label", {"-text", contact.link_text, "-background", "#eaf5ff", "-foreground", link_colour,
                               "-font", tk::Value({ui_font, 10, "underline"}), "-cursor", "hand2", "-padx", 5});
-    link.pack({"-side", "left"});
+    link.pack({"-side", reading_side});
     const std::string address = contact.address;
     link.bind("<Button-1>", [&app, address](const tk::Event&) {
       open_external_link(app, address);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/external_link.hpp"
 #include "app/free_app.hpp"
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
@@ -55,11 +54,24 @@ std::string score_text(const Json& score) {
   return common::decimal_text(std::strtod(rounded, nullptr));
 }
 
+std::string table_cell_text(const std::string& stored) {
+  // Persian and Arabic are prepared alike: a text in Arabic script gets a right-to-left paragraph,
+  // any other text comes back as it is.
+  try {
+    return i18n::display_text(stored, "fa");
+  } catch (const i18n::RTLProcessingError&) {
+    return stored;
+  }
+}
+
 std::vector<std::string> result_table_values(const Json& row) {
-  return {stored_text(row, "free_rank"),    score_text(common::value_or_null(row, "free_score")),
-          stored_text(row, "username"),     count_text(row, "likes"),
-          count_text(row, "comments"),      count_text(row, "reposts"),
-          stored_text(row, "taken_at"),     stored_text(row, "shortcode")};
+  std::vector<std::string> values = {
+      stored_text(row, "free_rank"), score_text(common::value_or_null(row, "free_score")),
+      stored_text(row, "username"),  count_text(row, "likes"),
+      count_text(row, "comments"),   count_text(row, "reposts"),
+      stored_text(row, "taken_at"),  stored_text(row, "shortcode")};
+  for (std::string& value : values) value = table_cell_text(value);
+  return values;
 }
 
 FreeResultsView::FreeResultsView(const tk::Widget& master, std::shared_ptr<free_core::FreeDatabase> database_,
@@ -244,7 +256,7 @@ void FreeResultsView::_open_selected() {
   for (const Json& row : _display_rows) {
     if (stored_text(row, "shortcode") != chosen) continue;
     const std::string url = stored_text(row, "url");
-    if (is_web_address(url)) {
+    if (platform::is_web_address(url)) {
       platform::open_in_default_browser(url);
       return;
     }
@@ -267,7 +279,7 @@ void FreeResultsView::_export(const std::string& extension, const std::string& t
   const std::string chosen =
       interp().eval({"tk_getSaveFile", "-defaultextension", extension, "-filetypes",
                      tk::Value{tk::Value{i18n::translate(type_label, _language()), pattern}}, "-title",
-                     i18n::translate(title, _language())});
+                     i18n::translate(title, _language(), i18n::ApplyBidi::no)});
   if (chosen.empty()) return;
   try {
     const std::filesystem::path destination = platform::utf8_path(chosen);

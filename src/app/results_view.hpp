@@ -78,7 +78,11 @@ class FreeResultsView : public tk::Widget {
   const FreeApp* window_;
 };
 
-// The table's values for one result row, in column order.
+// A cell as the table draws it: a text with Arabic-script characters (a Persian or Arabic username,
+// say) prepared for display as interface texts are, whatever the interface language; any other
+// text, and any text when that preparation is unavailable, as stored.
+std::string table_cell_text(const std::string& stored);
+// The table's values for one result row, in column order, as drawn.
 std::vector<std::string> result_table_values(const Json& row);
 // A score as the table shows it: rounded to two places, shortest form, at least one decimal (12.0).
 std::string score_text(const Json& score);

@@ -3,8 +3,10 @@
 
 #include "app/shell.hpp"
 
+#include "app/button_fitting.hpp"
 #include "app/free_app.hpp"
 #include "app/theme.hpp"
+#include "app/wrapped_text.hpp"
 #include "app/shell_rules.hpp"
 #include "i18n/language_file.hpp"
 #include "i18n/translate.hpp"
@@ -13,6 +15,10 @@ namespace pinemoth::app {
 namespace {
 
 constexpr const char* mark_file = "Pinemoth_Mark.png";
+constexpr int SIDEBAR_WIDTH = 205;
+constexpr int SIDEBAR_PADDING_X = 12;
+// The border and padding that the theme draws around a label's text, both sides together.
+constexpr int LABEL_FRAME = 4;
 const char* const wheel_sequences[] = {"<MouseWheel>", "<Button-4>", "<Button-5>"};
 
 // Destroys each child on its own, so that one failing child leaves the others to go.
@@ -34,7 +40,15 @@ void Shell::build() {
   shell.pack({"-fill", "both", "-expand", true});
 
   const tk::Widget sidebar =
-      shell.create("ttk::frame", {"-style", "Sidebar.TFrame", "-padding", tk::Value({12, 18}), "-width", 205});
+      shell.create("ttk::frame", {"-style", "Sidebar.TFrame", "-padding", tk::Value({SIDEBAR_PADDING_X, 18}), "-width",
+                                  SIDEBAR_WIDTH});
+  // The sidebar's width is fixed: a longer text (the German tagline, say) is broken into lines
+  // rather than cut at the sidebar's edge.
+  const auto sidebar_label = [&](const char* key) {
+    return set_wrapped_text(sidebar.create("ttk::label", {"-style", "BrandSub.TLabel", "-anchor", "w"}),
+                            i18n::translate(key, app.lang, i18n::ApplyBidi::no), app.lang,
+                            SIDEBAR_WIDTH - 2 * SIDEBAR_PADDING_X - LABEL_FRAME);
+  };
   sidebar.pack({"-side", "left", "-fill", "y"});
   tcl.call({"pack", "propagate", sidebar.path(), false});
 
@@ -69,8 +83,7 @@ void Shell::build() {
   brand_row.create("ttk::label", {"-text", "Pinemoth", "-style", "Brand.TLabel", "-anchor", "w"})
       .pack({"-side", "left", "-fill", "x", "-expand", true});
 
-  sidebar.create("ttk::label", {"-text", app.tr("SMART REELS WORKFLOW"), "-style", "BrandSub.TLabel", "-anchor", "w"})
-      .pack({"-fill", "x", "-pady", tk::Value({2, 22})});
+  sidebar_label("SMART REELS WORKFLOW").pack({"-fill", "x", "-pady", tk::Value({2, 22})});
   sidebar.create("ttk::separator", {"-orient", "horizontal"}).pack({"-fill", "x", "-pady", tk::Value({0, 15})});
 
   app.nav_map = {
@@ -84,16 +97,17 @@ void Shell::build() {
     const std::function<void()> open = page;
     const bool locked = app.running && is_restricted_nav_label(key);
     const tk::Widget button =
-        sidebar.create("ttk::button", {"-text", app.tr(key), "-style", "Nav.TButton", "-command",
+        sidebar.create("ttk::button", {"-style", "Nav.TButton", "-command",
                                        tk::callback([this, open, key] { navigate(open, key); })});
+    // The sidebar's width is fixed: a longer text is broken into lines rather than cut.
+    keep_button_text_fitted(button, i18n::translate(key, app.lang, i18n::ApplyBidi::no), app.lang);
     if (locked) button.configure({"-state", "disabled"});
     button.pack({"-fill", "x", "-pady", 3});
     nav_buttons_.push_back({button, key});
   }
 
   sidebar.create("ttk::frame", {"-style", "Sidebar.TFrame"}).pack({"-fill", "both", "-expand", true});
-  sidebar.create("ttk::label", {"-text", app.tr("زبان برنامه"), "-style", "BrandSub.TLabel", "-anchor", "w"})
-      .pack({"-fill", "x", "-pady", tk::Value({8, 3})});
+  sidebar_label("زبان برنامه").pack({"-fill", "x", "-pady", tk::Value({8, 3})});
 
   app.language_display_to_code = language_display_to_code_map();
   app.lang_var = tk::StringVar(tcl, language_picker_text(app.lang));
@@ -106,8 +120,7 @@ void Shell::build() {
   });
   picker_.pack({"-fill", "x", "-pady", tk::Value({0, 8})});
 
-  sidebar.create("ttk::label", {"-text", app.tr("Pinemoth  •  Desktop"), "-style", "BrandSub.TLabel", "-anchor", "w"})
-      .pack({"-fill", "x", "-pady", tk::Value({14, 2})});
+  sidebar_label("Pinemoth  •  Desktop").pack({"-fill", "x", "-pady", tk::Value({14, 2})});
 
   const tk::Widget work = shell.create("ttk::frame", {"-style", "App.TFrame"});
   work.pack({"-side", "left", "-fill", "both", "-expand", true});

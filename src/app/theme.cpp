@@ -22,6 +22,30 @@ constexpr std::pair<const char*, const char*> rtl_options[] = {
     {"*TButton.anchor", "e"},      {"*TCheckbutton.anchor", "e"},
 };
 
+// What Tk's themed widgets put into the option database when they load, at widget-default
+// priority: the look of a combobox's drop-down list and the pointer shapes of entries and size grips.
+void add_themed_widget_defaults(tk::Interp& tcl) {
+  const std::string windowing = tcl.eval({"tk", "windowingsystem"});
+  const auto add = [&tcl](const char* pattern, const tk::Value& value) {
+    tcl.call({"option", "add", pattern, value, "widgetDefault"});
+  };
+  add("*TCombobox*Listbox.font", "TkTextFont");
+  add("*TCombobox*Listbox.relief", "flat");
+  add("*TCombobox*Listbox.highlightThickness", 0);
+  if (windowing == "x11") add("*TCombobox*Listbox.background", "white");
+  if (windowing == "aqua") add("*TCombobox*Listbox.borderWidth", 0);
+  add("*TEntry.cursor", tcl.call({"ttk::cursor", "text"}));
+  if (windowing != "aqua") add("*TSizegrip.cursor", tcl.call({"ttk::cursor", "seresize"}));
+}
+
+// Tk cannot withdraw single entries, so the database is cleared (Tk then reads the user's own
+// resources again) and the themed widgets' defaults are put back: the window's widgets come up as
+// after a start in a left-to-right language. The program adds no other entries.
+void withdraw_rtl_options(tk::Interp& tcl) {
+  tcl.call({"option", "clear"});
+  add_themed_widget_defaults(tcl);
+}
+
 }  // namespace
 
 void apply_theme(FreeApp& window) {
@@ -32,6 +56,9 @@ void apply_theme(FreeApp& window) {
   const std::string label_anchor = right_to_left ? "e" : "w";
   const std::string button_anchor = right_to_left ? "e" : "center";
   const std::string nav_anchor = right_to_left ? "e" : "w";
+  // The lines of a button text that had to be broken line up as the text does.
+  const std::string button_justify = right_to_left ? "right" : "center";
+  const std::string nav_justify = right_to_left ? "right" : "left";
   const auto font = [&ui_font](int size, bool bold = false) { return font_of(ui_font, size, bold); };
 
   window.configure({"-bg", "#ffffff"});
@@ -47,6 +74,8 @@ void apply_theme(FreeApp& window) {
 
   if (right_to_left) {
     for (const auto& [pattern, value] : rtl_options) window.interp().call({"option", "add", pattern, value});
+  } else {
+    withdraw_rtl_options(window.interp());
   }
 
   style.configure("Muted.TLabel", {"-background", "#ffffff", "-foreground", "#61778e", "-font", font(10)});
@@ -62,33 +91,35 @@ void apply_theme(FreeApp& window) {
 
   style.configure("TButton", {"-background", "#ffffff", "-foreground", "#000000", "-bordercolor", "#0099ff",
                               "-padding", pair(14, 9), "-focusthickness", 0, "-relief", "raised", "-borderwidth", 1,
-                              "-font", font(10), "-anchor", button_anchor});
+                              "-font", font(10), "-anchor", button_anchor, "-justify", button_justify});
   style.map("TButton", "-background", {"active", "#e4f4ff", "disabled", "#eef4f8"});
   style.map("TButton", "-foreground", {"disabled", "#9aa8ba", "active", "#000000", "!disabled", "#000000"});
   style.map("TButton", "-relief", {"pressed", "sunken", "!pressed", "raised"});
 
   style.configure("Primary.TButton", {"-background", "#0099ff", "-foreground", "#000000", "-bordercolor", "#0099ff",
                                       "-padding", pair(16, 10), "-font", font(10, true), "-relief", "raised",
-                                      "-borderwidth", 1, "-anchor", button_anchor});
+                                      "-borderwidth", 1, "-anchor", button_anchor, "-justify", button_justify});
   style.map("Primary.TButton", "-background", {"active", "#0085df", "disabled", "#b7dff8"});
   style.map("Primary.TButton", "-foreground", {"disabled", "#777777", "active", "#000000", "!disabled", "#000000"});
   style.map("Primary.TButton", "-relief", {"pressed", "sunken", "!pressed", "raised"});
 
   const tk::Options nav_settings = {"-background", "#0099ff", "-foreground", "#ffffff", "-anchor", nav_anchor,
                                     "-padding", pair(14, 12), "-borderwidth", 1, "-bordercolor", "#ffffff",
-                                    "-relief", "solid", "-font", font(10, true)};
+                                    "-relief", "solid", "-font", font(10, true), "-justify", nav_justify};
+  // Tk 8.6 looks a state up in the nearest style that maps the option at all, so a navigation style's
+  // own maps carry the locked look of "TButton" ("#9aa8ba" on "#eef4f8") ahead of their other entries.
   const auto map_nav_rest = [&style](const std::string& name) {
-    style.map(name, "-foreground", {"active", "#ffffff", "!disabled", "#ffffff"});
+    style.map(name, "-foreground", {"disabled", "#9aa8ba", "active", "#ffffff", "!disabled", "#ffffff"});
     style.map(name, "-bordercolor", {"!disabled", "#ffffff"});
     style.map(name, "-relief", {"pressed", "solid", "!pressed", "solid"});
   };
   style.configure("Nav.TButton", nav_settings);
-  style.map("Nav.TButton", "-background", {"active", "#0085df", "pressed", "#0074c7"});
+  style.map("Nav.TButton", "-background", {"disabled", "#eef4f8", "active", "#0085df", "pressed", "#0074c7"});
   map_nav_rest("Nav.TButton");
   tk::Options active_settings = nav_settings;
   active_settings[1] = "#0077dd";
   style.configure("NavActive.TButton", active_settings);
-  style.map("NavActive.TButton", "-background", {"active", "#0077dd", "pressed", "#0077dd"});
+  style.map("NavActive.TButton", "-background", {"disabled", "#eef4f8", "active", "#0077dd", "pressed", "#0077dd"});
   map_nav_rest("NavActive.TButton");
 
   style.configure("Guide.TButton", {"-background", "#eaf7ff", "-foreground", "#000000", "-padding", pair(13, 10),

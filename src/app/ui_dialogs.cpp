@@ -5,7 +5,6 @@
 
 #include "app/free_app.hpp"
 #include "app/wrapped_text.hpp"
-#include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 #include "platform/interface_font.hpp"
 
@@ -122,9 +121,8 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
   const std::string family = ui_font.empty() ? platform::interface_font_family(fallback_font) : ui_font;
 
   const tk::Widget dialog = parent.create("toplevel");
-  const std::string window_title =
-      i18n::display_text(i18n::translate(title, language, i18n::ApplyBidi::no), language);
-  tk.call({"wm", "title", dialog.path(), window_title});
+  // The window manager draws the title and orders and shapes it itself: it gets the reading order.
+  tk.call({"wm", "title", dialog.path(), i18n::translate(title, language, i18n::ApplyBidi::no)});
   tk.call({"wm", "transient", dialog.path(), parent.path()});
   tk.call({"wm", "resizable", dialog.path(), false, false});
   dialog.configure({"-background", "#ffffff"});

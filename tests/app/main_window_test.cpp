@@ -57,6 +57,13 @@ TEST(MainWindow, PersianStartUsesThePrivateFontAndTheFixedTitle) {
   }
 }
 
+TEST(MainWindow, ArabicTitleGoesToTheWindowManagerInReadingOrder) {
+  pinemoth::test::TempDir temp;
+  FreeApp app(test::folders_for_language(temp.path(), "ar"));
+  EXPECT_EQ(app.interp().eval({"wm", "title", "."}),
+            i18n::translate("Pinemoth | هوشمندسازی انتخاب ریلز", "ar", i18n::ApplyBidi::no));
+}
+
 TEST(MainWindow, PersianWithoutTheFontFileKeepsTheDefaultFamily) {
   pinemoth::test::TempDir temp, program;
   const AppFolders folders = folders_in(temp.path(), program.path());

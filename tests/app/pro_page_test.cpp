@@ -4,6 +4,7 @@
 #include "app/pro_page_content.hpp"
 #include "common/web_origin.hpp"
 #include "i18n/languages.hpp"
+#include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 #include "page_fixture.hpp"
 #include "platform/text_drawing.hpp"
@@ -76,21 +77,33 @@ TEST_F(ProPage, DashCellsAreTheSameInEveryLanguageAndProCellsBeginWithTheMark) {
   EXPECT_EQ(cell(1, 1), "1 account");
 }
 
-TEST_F(ProPage, ContactLabelsEndWithAColonAndBothLinksShowTheHandle) {
+// The colon belongs to the label's text before it is prepared, and right to left the label stands
+// at the right with its link to its left, so that a line reads "label: link" in either direction.
+TEST_F(ProPage, ContactLinesReadLabelColonLinkInTheLanguagesDirection) {
   for (const std::string_view code : i18n::LANGUAGES) {
     const std::string lang(code);
+    const bool rtl = lang == "fa" || lang == "ar";
     app.lang = lang;
     app.show_pro();
+    tk.update();
     std::vector<std::string> before_links;
     for (const tk::Widget& link : links()) {
       EXPECT_EQ(link.cget("-text"), "@pinemoth_app");
       EXPECT_EQ(link.cget("-foreground"), "#006fc4");
       const tk::Widget line(tk, tk.eval({"winfo", "parent", link.path()}));
-      before_links.push_back(test::find_widgets(line, "TLabel").at(0).cget("-text"));
+      const tk::Widget label = test::find_widgets(line, "TLabel").at(0);
+      before_links.push_back(label.cget("-text"));
+      if (rtl)
+        EXPECT_GT(label.winfo("x"), link.winfo("x")) << lang;
+      else
+        EXPECT_LT(label.winfo("x"), link.winfo("x")) << lang;
     }
     ASSERT_EQ(before_links.size(), 2u);
-    EXPECT_EQ(before_links[0], i18n::translate("تلگرام", lang) + ": ") << lang;
-    EXPECT_EQ(before_links[1], i18n::translate("اینستاگرام", lang) + ": ") << lang;
+    const auto expected = [&](const char* key) {
+      return i18n::display_text(i18n::translate(key, lang, i18n::ApplyBidi::no) + ": ", lang);
+    };
+    EXPECT_EQ(before_links[0], expected("تلگرام")) << lang;
+    EXPECT_EQ(before_links[1], expected("اینستاگرام")) << lang;
   }
 }
 

@@ -22,13 +22,6 @@ using test::answer_next_dialog;
 using test::find_widgets;
 using test::folders_in;
 
-AppFolders folders_for_language(const support::TempDir& temp, const std::string& language) {
-  const AppFolders folders = folders_in(temp.path());
-  std::filesystem::create_directories(folders.config);
-  i18n::save_language(folders.config / "ui_settings.json", language);
-  return folders;
-}
-
 bool inside(const tk::Widget& widget, const tk::Widget& ancestor) {
   const std::string& path = widget.path();
   return path.rfind(ancestor.path() + ".", 0) == 0;
@@ -57,7 +50,7 @@ TEST(ResultsPage, BuildsAFreshScreenInTheContentAreaEachTime) {
 
 TEST(ResultsPage, PersianMirrorsTheBarsButNotTheTable) {
   support::TempDir temp;
-  FreeApp app(folders_for_language(temp, "fa"));
+  FreeApp app(test::folders_for_language(temp.path(), "fa"));
   app.show_results();
   FreeResultsView& screen = *app.results;
   EXPECT_EQ(screen.title_label.cget("-anchor"), "e");
@@ -110,20 +103,6 @@ TEST(GuidePage, ShowsEachLanguagesGuideReadOnly) {
     EXPECT_EQ(headings.front().cget("-text"), i18n::translate("راهنمای شروع برنامه", app.lang));
     EXPECT_EQ(headings.front().cget("-anchor"), app.rtl() ? "e" : "w");
   }
-}
-
-TEST(ExternalLink, OnlyHttpAndHttpsAddressesCountAsWebAddresses) {
-  const struct {
-    const char* url;
-    bool web;
-  } cases[] = {
-      {"https://www.instagram.com/reel/a/", true}, {"http://127.0.0.1:8080/reel/a/", true},
-      {"HTTPS://www.instagram.com/reel/a/", true}, {"https://", false},
-      {"javascript:alert(1)", false},              {"file:///etc/passwd", false},
-      {"-https://www.instagram.com/", false},      {" https://www.instagram.com/", false},
-      {"ftp://example.com/", false},               {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_web_address(c.url), c.web) << c.url;
 }
 
 TEST(ExternalLink, HandsTheAddressToTheBrowserOrWarnsWithTheError) {

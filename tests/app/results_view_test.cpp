@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "free_core/free_database.hpp"
+#include "i18n/rtl_components.hpp"
+#include "i18n/rtl_display.hpp"
 #include "support/fake_browser.hpp"
 #include "window_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -158,6 +160,33 @@ TEST(ResultTableValues, ShowsStoredTextsAndLenientCounts) {
   EXPECT_EQ(result_table_values(row),
             (std::vector<std::string>{"3", "12.0", "", "7", "0", "0", "1700000000", "Ab"}));
   EXPECT_EQ(result_table_values(common::Json::object()).front(), "");
+}
+
+// The table draws its cells as given, so Persian and Arabic data (say, a username) is prepared for
+// display the way interface texts are, in whatever language the interface speaks.
+TEST(TableCellText, TextsInArabicScriptArePreparedAndOthersShownAsStored) {
+  const struct {
+    const char* stored;
+    bool prepared;
+  } cases[] = {{"user1", false}, {"", false}, {"1700000000", false}, {"Émilie_ß", false},
+               {"علی", true},    {"user_علی", true}, {"سلام world", true}};
+  for (const auto& c : cases) {
+    const std::string expected = c.prepared ? i18n::display_text(c.stored, "fa") : c.stored;
+    EXPECT_EQ(table_cell_text(c.stored), expected) << c.stored;
+    if (c.prepared) EXPECT_NE(table_cell_text(c.stored), c.stored) << c.stored;
+  }
+  // Without the right-to-left support a cell still shows, as stored.
+  const i18n::ScopedRtlComponentSources missing(i18n::RtlComponentSources{});
+  EXPECT_EQ(table_cell_text("علی"), "علی");
+}
+
+TEST_F(ResultsViewTest, PersianUsernamesAreDrawnPreparedInAnEnglishInterface) {
+  const common::Json rows = common::Json::array({{{"shortcode", "p1"}, {"free_rank", 1}, {"username", "مریم"}},
+                                                 {{"shortcode", "p2"}, {"free_rank", 2}, {"username", "sara"}}});
+  db->save_reels(rows);
+  db->save_results(rows);
+  const FreeResultsView& screen = make_view();
+  EXPECT_EQ(table_column(screen, 2), (std::vector<std::string>{i18n::display_text("مریم", "ar"), "sara"}));
 }
 
 TEST_F(ResultsViewTest, OpensTheFirstSelectedRowInTableOrder) {

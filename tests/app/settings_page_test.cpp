@@ -2,6 +2,7 @@
 
 #include "app/free_app.hpp"
 #include "free_core/config_loader.hpp"
+#include "i18n/translate.hpp"
 #include "page_fixture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -144,6 +145,17 @@ TEST_F(SettingsPage, BrowserFileWithoutAnObjectBecomesTheDefaultsWithThePath) {
                                                {"debug_port", 9522},
                                                {"profile_path", "chrome_profile/Chrome_Free"},
                                                {"chrome_path", "/c"}}));
+}
+
+TEST_F(SettingsPage, PersianFileDialogTitleIsInReadingOrder) {
+  app.lang = "fa";
+  std::string title;
+  test::on_next_toplevel(tk, ".", [&title](const tk::Widget& dialog) {
+    title = dialog.interp().eval({"wm", "title", dialog.path()});
+    dialog.interp().call({dialog.path() + ".contents.f2.cancel", "invoke"});
+  });
+  app.settings_page().browse_chrome();
+  EXPECT_EQ(title, i18n::translate("Select Chrome executable", "fa", i18n::ApplyBidi::no));
 }
 
 // The file dialog is Tk's own on this platform: answered by typing into its name field.

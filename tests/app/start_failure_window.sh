@@ -1,13 +1,8 @@
 #!/bin/sh
 # The program started with a browser settings file that it cannot take in ("no-json": not JSON;
 # "too-deep": valid JSON nested far too deep): it names the file on standard error and in a window
-# of its own, and ends with status 1 once the user has closed that window. Needs a display and
-# xdotool.
-# Other tests open windows of the same title on the shared display, and this one finds its window
-# by title: it takes a display of its own.
-if [ -z "${PINEMOTH_OWN_DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  PINEMOTH_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
-fi
+# of its own, and ends with status 1 once the user has closed that window. Needs Xvfb and xdotool:
+# it runs on a display of its own.
 program=$1
 kind=$2
 folder=$(mktemp -d)
@@ -22,9 +17,38 @@ case "$kind" in
   *) echo "unknown kind: $kind" >&2; exit 2 ;;
 esac
 
+# A display of its own: the key pressed below must not reach, nor lose its focus to, the windows of
+# tests that run beside this one.
+display=$(( 200 + $$ % 500 ))
+server=""
+while [ -z "$server" ] && [ "$display" -lt 1000 ]; do
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  candidate=$!
+  waited=0
+  while [ ! -S "/tmp/.X11-unix/X$display" ] && kill -0 "$candidate" 2>/dev/null && [ "$waited" -lt 50 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if kill -0 "$candidate" 2>/dev/null && [ -S "/tmp/.X11-unix/X$display" ]; then
+    server=$candidate
+  else
+    kill "$candidate" 2>/dev/null
+    display=$((display + 1))
+  fi
+done
+[ -n "$server" ] || { echo "no display of its own" >&2; exit 1; }
+trap 'kill "$server" 2>/dev/null; rm -rf "$folder"' EXIT
+export DISPLAY=":$display"
+
 LOCALAPPDATA="$folder" "$program" 2> "$folder/errors" &
 pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pinemoth Free$' | head -n 1)
+window=""
+tries=0
+while [ -z "$window" ] && [ "$tries" -lt 100 ]; do
+  window=$(xdotool search --onlyvisible --pid "$pid" --name '^Pinemoth Free$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || sleep 0.2
+  tries=$((tries + 1))
+done
 if [ -z "$window" ]; then
   kill "$pid" 2>/dev/null
   wait "$pid"

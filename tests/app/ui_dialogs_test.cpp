@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <map>
 #include <thread>
 
@@ -11,6 +14,7 @@
 #include "platform/process.hpp"
 #include "platform/text_drawing.hpp"
 
+#include "i18n/translate.hpp"
 #include "tk/interp.hpp"
 #include "window_fixture.hpp"
 #include "platform/interface_font.hpp"
@@ -104,16 +108,28 @@ TEST(LocalizedDialog, FontComesFromTheParentElseSegoeUi) {
   }
 }
 
-TEST(LocalizedDialog, MessageIsShownAsPassedAndTheTitleIsPrepared) {
+TEST(LocalizedDialog, MessageIsShownAsPassed) {
   tk::Interp tk;
   const tk::Widget root = tk::Widget::root(tk);
   const auto seen = act_on_next_dialog(tk, nullptr);
   show_localized_warning(root, "Plain English", "fa", "خطا");
   EXPECT_EQ(seen->message, "Plain English");
-  EXPECT_FALSE(seen->title.empty());
-  EXPECT_EQ(seen->title, i18n::display_text("خطا", "fa"));
-  // Shaped and reordered for display where the text output does not do that itself.
-  if (!platform::draws_shaped_right_to_left()) EXPECT_NE(seen->title, "خطا");
+}
+
+// The window manager draws the title bar and orders and shapes its text itself: the title goes to
+// it in reading order, as the catalog holds it, where a prepared text would be reversed twice.
+TEST(LocalizedDialog, TitleGoesToTheWindowManagerInReadingOrder) {
+  tk::Interp tk;
+  const tk::Widget root = tk::Widget::root(tk);
+  const struct {
+    const char* language;
+    const char* title;
+  } cases[] = {{"fa", "خطا"}, {"ar", "خطا"}, {"ar", "هشدار"}, {"fa", "خروج"}, {"hi", "هشدار"}};
+  for (const auto& c : cases) {
+    const auto seen = act_on_next_dialog(tk, nullptr);
+    show_localized_warning(root, "text", c.language, c.title);
+    EXPECT_EQ(seen->title, i18n::translate(c.title, c.language, i18n::ApplyBidi::no)) << c.language << " " << c.title;
+  }
 }
 
 TEST(LocalizedDialog, WidthStaysWithinItsLimits) {
@@ -150,6 +166,43 @@ std::unique_ptr<platform::ChildProcess> x_input(std::vector<std::string> actions
   }
 }
 
+// An X display of the test's own (Xvfb), so that its real pointer input reaches only its own
+// windows and no test beside it moves the pointer; DISPLAY names it while the object lives.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    if (const char* before = std::getenv("DISPLAY")) previous_ = before;
+    for (int display = 200 + static_cast<int>(std::random_device{}() % 500); display < 1000 && !server_; ++display) {
+      const std::string name = ":" + std::to_string(display);
+      const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
+      if (std::filesystem::exists(socket)) continue;
+      try {
+        auto candidate = platform::start_process({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-terminate"});
+        for (int waited = 0; waited < 50 && !candidate->has_ended() && !std::filesystem::exists(socket); ++waited)
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (candidate->has_ended() || !std::filesystem::exists(socket)) continue;  // taken meanwhile
+        server_ = std::move(candidate);
+        ::setenv("DISPLAY", name.c_str(), 1);
+      } catch (const platform::ProcessError&) {
+        return;  // no Xvfb here
+      }
+    }
+  }
+  // The server ends by itself (-terminate) once this process has let go of it: ending it here would
+  // end the process too, as Tk keeps its connection open until the process exits.
+  ~OwnDisplay() {
+    if (!server_) return;
+    if (previous_.empty()) ::unsetenv("DISPLAY"); else ::setenv("DISPLAY", previous_.c_str(), 1);
+  }
+  OwnDisplay(const OwnDisplay&) = delete;
+  OwnDisplay& operator=(const OwnDisplay&) = delete;
+  bool ready() const { return server_ != nullptr; }
+
+ private:
+  std::string previous_;
+  std::unique_ptr<platform::ChildProcess> server_;
+};
+
 // A dialog opened by a press that is still held (a held button, the second press of a quick
 // double-click) takes the grab and the focus once it is on screen: it is built whole and the
 // Return key answers it.
@@ -163,12 +216,15 @@ TEST(LocalizedDialog, OpenedUnderAHeldButtonTakesTheGrabAndTheKeys) {
       {"double-click, second press held", "<Double-1>",
        {"click", "1", "mousedown", "1", "sleep", "0.12", "mouseup", "1"}},
   };
+  const OwnDisplay display;
+  if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
+  // One interpreter for all cases, so that the display keeps its one client throughout.
+  tk::Interp tk;
+  const tk::Widget root = tk::Widget::root(tk);
+  tk.call({"wm", "geometry", ".", "300x150+100+100"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    tk::Interp tk;
-    const tk::Widget root = tk::Widget::root(tk);
-    // Below and beside the main windows (1240x800 at the corner) of other tests on the same display.
-    tk.call({"wm", "geometry", ".", "300x150+960+820"});
+    for (const tk::Widget& child : root.children()) child.destroy();
     const tk::Widget button = root.create("button", {"-text", "Open"});
     button.pack({"-fill", "both", "-expand", true});
     std::optional<bool> answer;
@@ -186,27 +242,26 @@ TEST(LocalizedDialog, OpenedUnderAHeldButtonTakesTheGrabAndTheKeys) {
     tk.update();
 
     // Once the dialog is on screen with its buttons, the hand lets go and Return is pressed.
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [&, poll] {
+    test::poll_until(tk, 20, [&] {
       for (const tk::Widget& top : root.children()) {
         if (top.widget_class() == "Toplevel" && top.winfo("viewable") == 1 && find_widgets(top, "Button").size() == 2) {
           std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the press has been let go
           press(top, "<Return>");
-          return;
+          return true;
         }
       }
-      tk.after(20, *poll);
-    };
-    tk.after(20, *poll);
+      return false;
+    });
 
+    // The hand rests over the button a moment before it presses.
     std::vector<std::string> hand = {"mousemove", std::to_string(button.winfo("rootx") + 40),
-                                     std::to_string(button.winfo("rooty") + 40)};
+                                     std::to_string(button.winfo("rooty") + 40), "sleep", "0.3"};
     hand.insert(hand.end(), c.hand.begin(), c.hand.end());
     const auto pointer = x_input(hand);
     if (!pointer) GTEST_SKIP() << "xdotool is not available";
 
     // A dialog that never answers is closed, so that the test ends.
-    tk.after(8000, [&root] {
+    const std::string guard = tk.after(8000, [&root] {
       for (const tk::Widget& top : root.children())
         if (top.widget_class() == "Toplevel") top.destroy();
     });
@@ -214,6 +269,7 @@ TEST(LocalizedDialog, OpenedUnderAHeldButtonTakesTheGrabAndTheKeys) {
     while (!opened && std::chrono::steady_clock::now() < deadline) {
       if (!tk.do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    tk.after_cancel(guard);
     EXPECT_TRUE(opened);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(answer, std::optional<bool>(true));
@@ -234,20 +290,16 @@ TEST(StartFailure, TheWindowShowsTheErrorAndClosesOnItsButton) {
     tk::Interp tk;
     const tk::Widget root = tk::Widget::root(tk);
     std::string title, message, button;
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [&, poll] {
+    test::poll_until(tk, 20, [&] {
       const auto buttons = find_widgets(root, "Button");
-      if (buttons.empty() || root.winfo("viewable") != 1) {
-        tk.after(20, *poll);
-        return;
-      }
+      if (buttons.empty() || root.winfo("viewable") != 1) return false;
       title = tk.eval({"wm", "title", "."});
       message = find_widgets(root, "Message").at(0).cget("-text");
       button = buttons.at(0).cget("-text");
       if (std::string(way) == "button") buttons.at(0).call({"invoke"});
       else press(root, way);
-    };
-    tk.after(20, *poll);
+      return true;
+    });
     show_start_failure(tk, start_failure_text("/home/u/PinemothFree/config/free_browser.json: no JSON"));
     EXPECT_FALSE(tk.window_exists("."));
     EXPECT_EQ(title, "Pinemoth Free");

@@ -9,6 +9,7 @@
 
 #include "app/app_free.hpp"
 #include "app/free_app.hpp"
+#include "i18n/language_file.hpp"
 #include "support/temp_dir.hpp"
 #include "tk/widget.hpp"
 
@@ -17,6 +18,14 @@ namespace pinemoth::app::test {
 inline AppFolders folders_in(const std::filesystem::path& base, const std::filesystem::path& root = ROOT()) {
   const std::filesystem::path data = base / "PinemothFree";
   return AppFolders{root, base, data, data / "config", data / "data" / "free_reels.db"};
+}
+
+// The folders of a window that starts in `language`: its interface settings file already says so.
+inline AppFolders folders_for_language(const std::filesystem::path& base, const std::string& language) {
+  const AppFolders folders = folders_in(base);
+  std::filesystem::create_directories(folders.config);
+  i18n::save_language(folders.config / "ui_settings.json", language);
+  return folders;
 }
 
 // Every widget below `from` (itself included) whose class is `widget_class`, in creation order.

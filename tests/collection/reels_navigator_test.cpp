@@ -98,6 +98,8 @@ TEST_P(ReelsNavigatorGotoFailure, FailsWithItsTextAndTheCause) {
     } catch (const chrome::DevToolsError&) {
       // a document that never finishes: the tab shows it all the same
     }
+    // On a loaded machine the tab may commit that address only after the limit above.
+    ASSERT_TRUE(test::eventually([&] { return feed.page->url() == feed.address(c.shown_first); }));
   }
   NavigatorTimings timings = quick_timings();
   timings.navigation_timeout_ms = 1500;
