@@ -15,6 +15,7 @@
 #include "platform/text_drawing.hpp"
 
 #include "i18n/translate.hpp"
+#include "support/environment.hpp"
 #include "tk/interp.hpp"
 #include "window_fixture.hpp"
 #include "platform/interface_font.hpp"
@@ -182,7 +183,7 @@ class OwnDisplay {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (candidate->has_ended() || !std::filesystem::exists(socket)) continue;  // taken meanwhile
         server_ = std::move(candidate);
-        ::setenv("DISPLAY", name.c_str(), 1);
+        pinemoth::test::set_environment("DISPLAY", name);
       } catch (const platform::ProcessError&) {
         return;  // no Xvfb here
       }
@@ -192,7 +193,11 @@ class OwnDisplay {
   // end the process too, as Tk keeps its connection open until the process exits.
   ~OwnDisplay() {
     if (!server_) return;
-    if (previous_.empty()) ::unsetenv("DISPLAY"); else ::setenv("DISPLAY", previous_.c_str(), 1);
+    if (previous_.empty()) {
+      pinemoth::test::unset_environment("DISPLAY");
+    } else {
+      pinemoth::test::set_environment("DISPLAY", previous_);
+    }
   }
   OwnDisplay(const OwnDisplay&) = delete;
   OwnDisplay& operator=(const OwnDisplay&) = delete;
