@@ -4,6 +4,7 @@
 
 #include "app/instagram_connect.hpp"
 #include "common/web_origin.hpp"
+#include "support/environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::app {
@@ -41,6 +42,7 @@ TEST(InstagramConnectRules, WorkingCopyTakesTheDefaultPortForAnEmptyOneAndKeepsO
 }
 
 TEST(InstagramConnectRules, ProfileIsTheDataFoldersOwnWhateverIsStored) {
+  PINEMOTH_SKIP_UNDER_WINE("Wine cannot create the folder link that this test needs");
   pinemoth::test::TempDir temp;
   std::filesystem::create_directories(temp / "real");
   std::filesystem::create_directory_symlink(temp / "real", temp / "link");

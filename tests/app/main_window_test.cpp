@@ -15,6 +15,7 @@
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
 #include "platform/interface_font.hpp"
+#include "support/environment.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -39,6 +40,7 @@ TEST(MainWindow, EnglishStartShowsTheDashboardWithTheDefaults) {
 }
 
 TEST(MainWindow, PersianStartUsesThePrivateFontAndTheFixedTitle) {
+  PINEMOTH_SKIP_UNDER_WINE("under Wine Tk does not find the font that the program registers as private");
   pinemoth::test::TempDir temp;
   const AppFolders folders = folders_in(temp.path());
   std::filesystem::create_directories(folders.config);

@@ -8,6 +8,7 @@
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 #include "support/file_size_limit.hpp"
+#include "support/line_endings.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::app {
@@ -49,9 +50,9 @@ TEST(ExportJson, KeepsEveryKeyInRowOrder) {
   test::TempDir dir;
   const Json rows = Json::array({{{"shortcode", "Ab"}, {"free_score", 12.0}, {"username", "علی"}, {"url", nullptr}}});
   export_json(rows, dir / "out.json");
-  EXPECT_EQ(test::read_file(dir / "out.json"),
+  EXPECT_EQ(test::read_file(dir / "out.json"), test::with_platform_line_endings(
             "[\n  {\n    \"shortcode\": \"Ab\",\n    \"free_score\": 12.0,\n    \"username\": \"علی\",\n"
-            "    \"url\": null\n  }\n]");
+            "    \"url\": null\n  }\n]"));
 
   export_json(sample_rows(), dir / "out.json");
   const Json back = Json::parse(test::read_file(dir / "out.json"));

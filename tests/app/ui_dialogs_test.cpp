@@ -16,6 +16,7 @@
 #include "support/environment.hpp"
 
 #include "i18n/translate.hpp"
+#include "support/environment.hpp"
 #include "tk/interp.hpp"
 #include "window_fixture.hpp"
 #include "platform/interface_font.hpp"
@@ -193,7 +194,11 @@ class OwnDisplay {
   // end the process too, as Tk keeps its connection open until the process exits.
   ~OwnDisplay() {
     if (!server_) return;
-    if (previous_.empty()) pinemoth::test::unset_environment("DISPLAY"); else pinemoth::test::set_environment("DISPLAY", previous_);
+    if (previous_.empty()) {
+      pinemoth::test::unset_environment("DISPLAY");
+    } else {
+      pinemoth::test::set_environment("DISPLAY", previous_);
+    }
   }
   OwnDisplay(const OwnDisplay&) = delete;
   OwnDisplay& operator=(const OwnDisplay&) = delete;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/console.hpp"
+#include "support/line_endings.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::common {
@@ -14,11 +15,13 @@ namespace {
 TEST(JsonForm, FileForm) {
   Json value = Json::object();
   value["collectors"] = Json::array();
-  EXPECT_EQ(to_file_text(value), "{\n  \"collectors\": []\n}");
+  // Settings files carry the platform's line ending ("\r\n" on Windows).
+  using test::with_platform_line_endings;
+  EXPECT_EQ(to_file_text(value), with_platform_line_endings("{\n  \"collectors\": []\n}"));
   const Json nested = Json::parse(R"({"z": 1, "a": {"b": [1, {}], "c": "حساب"}, "e": "\u0001\"\\"})");
   EXPECT_EQ(to_file_text(nested),
-            "{\n  \"z\": 1,\n  \"a\": {\n    \"b\": [\n      1,\n      {}\n    ],\n"
-            "    \"c\": \"حساب\"\n  },\n  \"e\": \"\\u0001\\\"\\\\\"\n}");
+            with_platform_line_endings("{\n  \"z\": 1,\n  \"a\": {\n    \"b\": [\n      1,\n      {}\n    ],\n"
+            "    \"c\": \"حساب\"\n  },\n  \"e\": \"\\u0001\\\"\\\\\"\n}"));
 }
 
 TEST(JsonForm, OneLineForm) {
