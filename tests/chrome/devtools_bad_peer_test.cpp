@@ -121,5 +121,50 @@ TEST(DevToolsBadPeer, MessagesNestedTooDeepFailTheirCallOrTheConnection) {
   client->stop();
 }
 
+// A response body is decoded where its message was read: escapes and base64 come out as the
+// parser reads them, and a body that is no JSON string ends the connection as a malformed message.
+TEST(DevToolsBadPeer, ResponseBodiesDecodedWhereTheyWereRead) {
+  const std::string body = R"({"text": "caf\u00e9 \"quoted\" \\ \ud83d\ude00", "n": [1, 2]})";
+  struct Case {
+    std::string reply_result;  // the reply's result, as the peer writes it
+    std::string expected;      // the parsed body's dump, or the start of the error
+  } cases[] = {
+      {R"({"base64Encoded": false, "body": )" + Json(body).dump() + "}", Json::parse(body).dump()},
+      {R"({"body": "eyJhIjogWzFdfQ==", "base64Encoded": true})", R"({"a":[1]})"},
+      {R"({"body" : "\u007b\"a\"\u003a2}", "base64Encoded": false})", R"({"a":2})"},
+      {R"({"base64Encoded": false, "body": "{\x"})", "malformed DevTools message"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply_result);
+    test::FakeTab tab;
+    tab.before = [&](const Json& command, std::vector<std::string>& out) {
+      if (command["method"] == "Runtime.evaluate" && tab.calls("Runtime.evaluate") == 1) {
+        for (auto& message : test::FakeTab::response("r1", "https://fake.test/graphql/query")) out.push_back(message);
+        return false;
+      }
+      if (command["method"] != "Network.getResponseBody") return false;
+      out.push_back(R"({"id": )" + command["id"].dump() + R"(, "result": )" + c.reply_result + "}");
+      return true;
+    };
+    FakeDevToolsServer server(tab.script());
+    auto client = DevToolsClient::start(5000ms);
+    auto page = client->connect_over_cdp(server.endpoint())->contexts().at(0)->pages().at(0);
+    std::string got;
+    page->on("response", [&](Response& response) {
+      try {
+        got = response.json().dump();
+      } catch (const DevToolsError& error) {
+        got = error.what();
+      }
+    });
+    try {
+      page->evaluate("() => 1");
+    } catch (const DevToolsConnectionLostError& error) {
+      got += error.what();
+    }
+    EXPECT_NE(got.find(c.expected), std::string::npos) << got;
+  }
+}
+
 }  // namespace
 }  // namespace pinemoth::chrome
