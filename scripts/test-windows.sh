@@ -42,4 +42,15 @@ export PINEMOTH_UNDER_WINE=1
 export PINEMOTH_CHROMIUM_LAUNCHER="$repo/build-win/native/chromium-headless"
 
 cd build-win
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure --parallel "${PINEMOTH_JOBS:-4}" --timeout 1200
+# Wine's own background programs (services, the desktop window) start with the first Windows
+# program of a session and keep its standard output and error open until the session ends, so
+# ctest would wait out the limit of a test that has long finished. They are started here instead,
+# away from every pipe of ctest, by a program that keeps the session open while the tests run.
+xvfb-run -a -s "-screen 0 1600x1000x24" sh -c '
+  setsid sh -c "sleep 7200 | wine cmd /c pause" </dev/null >/dev/null 2>&1 &
+  keeper=$!
+  wine bin/app_free.exe --rtl-self-test </dev/null >/dev/null 2>&1 || true
+  status=0
+  ctest --output-on-failure --parallel "$1" --timeout 1200 || status=$?
+  kill -- -"$keeper" 2>/dev/null || true
+  exit "$status"' sh "${PINEMOTH_JOBS:-4}"
