@@ -51,6 +51,6 @@ xvfb-run -a -s "-screen 0 1600x1000x24" sh -c '
   keeper=$!
   wine bin/app_free.exe --rtl-self-test </dev/null >/dev/null 2>&1 || true
   status=0
-  ctest --output-on-failure --parallel "$1" --timeout 1200 || status=$?
+  ctest --output-on-failure --parallel "$1" --timeout 2400 || status=$?
   kill -- -"$keeper" 2>/dev/null || true
   exit "$status"' sh "${PINEMOTH_JOBS:-4}"

@@ -148,6 +148,9 @@ TEST_F(SettingsPage, BrowserFileWithoutAnObjectBecomesTheDefaultsWithThePath) {
 }
 
 TEST_F(SettingsPage, PersianFileDialogTitleIsInReadingOrder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file dialog on Windows is the system's own, which no Tk call can answer";
+#endif
   app.lang = "fa";
   std::string title;
   test::on_next_toplevel(tk, ".", [&title](const tk::Widget& dialog) {
