@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_drawing.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -173,7 +175,10 @@ TEST(TableCellText, TextsInArabicScriptArePreparedAndOthersShownAsStored) {
   for (const auto& c : cases) {
     const std::string expected = c.prepared ? i18n::display_text(c.stored, "fa") : c.stored;
     EXPECT_EQ(table_cell_text(c.stored), expected) << c.stored;
-    if (c.prepared) EXPECT_NE(table_cell_text(c.stored), c.stored) << c.stored;
+    // Where the text output shapes and orders by itself, a prepared cell keeps its letters.
+    if (c.prepared && !platform::draws_shaped_right_to_left()) {
+      EXPECT_NE(table_cell_text(c.stored), c.stored) << c.stored;
+    }
   }
   // Without the right-to-left support a cell still shows, as stored.
   const i18n::ScopedRtlComponentSources missing(i18n::RtlComponentSources{});
