@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,7 +50,7 @@ class FakeDevToolsServer {
       wake.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)},
                    ignored);
       std::lock_guard lock(mutex_);
-      for (int fd : open_sockets_) ::shutdown(fd, SHUT_RDWR);
+      for (auto& socket : open_sockets_) socket->shutdown(boost::asio::socket_base::shutdown_both, ignored);
     }
     thread_.join();
     for (auto& worker : workers_) worker.join();
@@ -61,17 +62,22 @@ class FakeDevToolsServer {
  private:
   void accept_loop() {
     while (!stopping_) {
-      boost::asio::ip::tcp::socket socket(io_);
+      auto socket = std::make_shared<boost::asio::ip::tcp::socket>(io_);
       boost::system::error_code error;
-      acceptor_.accept(socket, error);
+      acceptor_.accept(*socket, error);
       if (error || stopping_) break;
       std::lock_guard lock(mutex_);
-      open_sockets_.push_back(socket.native_handle());
-      workers_.emplace_back([this, s = std::move(socket)]() mutable { serve(std::move(s)); });
+      open_sockets_.push_back(socket);
+      workers_.emplace_back([this, socket] {
+        serve(*socket);
+        std::lock_guard lock(mutex_);  // the destructor may be ending it at the same time
+        boost::system::error_code ignored;
+        socket->close(ignored);
+      });
     }
   }
 
-  void serve(boost::asio::ip::tcp::socket socket) {
+  void serve(boost::asio::ip::tcp::socket& socket) {
     namespace beast = boost::beast;
     namespace http = beast::http;
     try {
@@ -123,7 +129,8 @@ class FakeDevToolsServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
-  std::vector<int> open_sockets_;
+  // Kept until the end, so that the destructor can end a connection that a worker still reads.
+  std::vector<std::shared_ptr<boost::asio::ip::tcp::socket>> open_sockets_;
   std::vector<std::thread> workers_;
   std::thread thread_;
 };

@@ -3,7 +3,9 @@
 // given, with Windows paths among them ("C:\...", "--user-data-dir=C:\...") turned into the Linux
 // paths that the Wine prefix's drive letters stand for. Chromium leads a process group of its
 // own, whose id goes into "launcher.pgid" in the profile; "--end-group=<profile>" ends that group
-// (a Windows program cannot signal Linux processes) and removes the file once the group is gone.
+// (a Windows program cannot signal Linux processes) and removes the file once the group is gone,
+// together with Chromium's singleton links: they point at a Linux socket, and Wine's file calls
+// wait forever on one, so the test's cleanup of the profile would never end.
 #include <signal.h>
 #include <unistd.h>
 
@@ -61,6 +63,17 @@ int end_group(const std::string& profile) {
     while (::kill(static_cast<pid_t>(-group), 0) == 0 && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // The socket sits in a folder of its own under /tmp, which a killed Chromium leaves behind.
+  char target[4096];
+  const ssize_t length = ::readlink((profile + "/SingletonSocket").c_str(), target, sizeof target - 1);
+  if (length > 0) {
+    std::string socket(target, static_cast<std::size_t>(length));
+    ::unlink(socket.c_str());
+    if (const std::size_t slash = socket.rfind('/'); slash != std::string::npos && slash > 0)
+      ::rmdir(socket.substr(0, slash).c_str());
+  }
+  for (const char* link : {"SingletonSocket", "SingletonLock", "SingletonCookie"})
+    ::unlink((profile + "/" + link).c_str());
   std::remove(file.c_str());
   return 0;
 }
