@@ -10,6 +10,7 @@
 #include "common/web_origin.hpp"
 #include "free_core/config_loader.hpp"
 #include "support/chromium_instance.hpp"
+#include "support/environment.hpp"
 #include "support/instagram_standin.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
@@ -54,7 +55,7 @@ TEST_F(InstagramConnect, WithoutAnExistingFileNothingStarts) {
 // has ended, not after the start-up limit of 30 seconds; nothing is attached.
 TEST_F(InstagramConnect, ProgramThatEndsAtOnceEndsTheWaitAtOnce) {
   store_port(pinemoth::test::free_port());
-  app.chrome_var.set("/bin/true");
+  app.chrome_var.set(pinemoth::test::program_that_ends_at_once());
   const auto started = std::chrono::steady_clock::now();
   app.instagram_connect().connect();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
@@ -90,6 +91,7 @@ TEST_F(InstagramConnect, ChromeAlreadyAnsweringIsUsedAndASecondClickOnlyGoesHome
 }
 
 TEST_F(InstagramConnect, ClosedChromeIsStartedAgainWithTheDataFoldersProfile) {
+  PINEMOTH_SKIP_UNDER_WINE("closing Chrome ends its tree with taskkill, which cannot end the Linux Chromium that Wine starts");
   store_port(pinemoth::test::free_port());
   Json browser = app.store->browser();
   browser["profile_path"] = (temp / "elsewhere").string();

@@ -28,6 +28,16 @@ inline bool under_wine() {
   return flag != nullptr && *flag != '\0' && std::string(flag) != "0";
 }
 
+// A program that starts and ends at once, whatever arguments it is given.
+inline std::string program_that_ends_at_once() {
+#ifdef _WIN32
+  const char* root = std::getenv("SystemRoot");
+  return std::string(root != nullptr && *root != '\0' ? root : "C:\\Windows") + "\\System32\\hostname.exe";
+#else
+  return "/bin/true";
+#endif
+}
+
 }  // namespace pinemoth::test
 
 // Skips the running test under Wine, with the reason printed.
