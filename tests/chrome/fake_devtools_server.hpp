@@ -65,8 +65,11 @@ class FakeDevToolsServer {
       auto socket = std::make_shared<boost::asio::ip::tcp::socket>(io_);
       boost::system::error_code error;
       acceptor_.accept(*socket, error);
-      if (error || stopping_) break;
+      if (error) break;
       std::lock_guard lock(mutex_);
+      // Checked under the lock: once the destructor has ended the open connections, a connection
+      // accepted just before it began would be served with nobody left to end it.
+      if (stopping_) break;
       open_sockets_.push_back(socket);
       workers_.emplace_back([this, socket] {
         serve(*socket);
