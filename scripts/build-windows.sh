@@ -20,8 +20,8 @@ log() { echo "build-windows: $*"; }
 # ---- 1. packages ----
 packages=(
   g++ make cmake ninja-build dpkg-dev
-  # SQLite's amalgamation is made by Tcl scripts
-  tcl8.6
+  # SQLite's amalgamation is made by Tcl scripts, and Tcl's own install runs `tclsh` (package tcl)
+  tcl8.6 tcl
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   # header-only libraries shared with the Linux build, and GoogleTest's sources
   libboost-dev nlohmann-json3-dev googletest
