@@ -3,8 +3,6 @@
 // database and the real validation.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -192,10 +190,6 @@ TEST_F(EndToEnd, StopFromAnotherThreadKeepsTheReelsSoFar) {
   EXPECT_TRUE(pinemoth::test::eventually([&] { return pinemoth::test::processes_with_argument(profile.string()).empty(); }));
 }
 
-void kill_every_process_of(const std::filesystem::path& profile) {
-  for (const long pid : pinemoth::test::processes_with_argument(profile.string())) ::kill(static_cast<pid_t>(pid), SIGKILL);
-}
-
 // A browser that dies is no exhausted feed: the reels read before are stored, and the run fails
 // with the loss as its cause.
 TEST_F(EndToEnd, ChromiumKilledDuringTheScrollLoop) {
@@ -203,7 +197,7 @@ TEST_F(EndToEnd, ChromiumKilledDuringTheScrollLoop) {
   Json result;
   std::string failure;
   {
-    AfterRequests kill(standin, 3, [this] { kill_every_process_of(profile); });
+    AfterRequests kill(standin, 3, [this] { pinemoth::test::end_chromium_of_profile(profile); });
     try {
       result = run(pinemoth::test::free_port(), 50);
     } catch (const std::exception& e) {
@@ -232,7 +226,7 @@ TEST_F(EndToEnd, ChromiumKilledWhileTheFeedOpens) {
   {
     AfterRequests kill(opening, 1, [this] {
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the body is read meanwhile
-      kill_every_process_of(profile);
+      pinemoth::test::end_chromium_of_profile(profile);
     });
     try {
       run(pinemoth::test::free_port(), 50);
