@@ -1,17 +1,17 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 for the chrome tests: fixed replies by path, raw bytes, or a
-// reply that never finishes. One thread per connection; everything stops in the destructor.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// reply that never finishes. Every connection is served asynchronously on one thread of the
+// server's own, so that the destructor only has to stop that thread: no accept, read or write is
+// left blocked, on Linux or under Wine.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
 
-#include <atomic>
-#include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,31 +47,16 @@ struct TestReply {
 
 class LocalTestServer {
  public:
-  LocalTestServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 64) != 0)
-      throw std::runtime_error("test server cannot listen");
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    acceptor_ = std::thread([this] { accept_loop(); });
+  LocalTestServer() : acceptor_(io_, {boost::asio::ip::address_v4::loopback(), 0}) {
+    port_ = acceptor_.local_endpoint().port();
+    accept();
+    thread_ = std::thread([this] { io_.run(); });
   }
   ~LocalTestServer() {
-    stopping_ = true;
-    acceptor_.join();
-    std::vector<std::thread> workers;
-    {
-      std::lock_guard lock(mutex_);
-      workers.swap(workers_);  // joined without the lock, which a worker may still be waiting for
-    }
-    for (auto& worker : workers) worker.join();
-    ::close(listener_);
+    // Stopping the loop leaves every pending operation unfinished; their sockets are closed when
+    // the io_context lets go of them, after the thread has ended.
+    io_.stop();
+    thread_.join();
   }
   LocalTestServer(const LocalTestServer&) = delete;
   LocalTestServer& operator=(const LocalTestServer&) = delete;
@@ -91,65 +76,81 @@ class LocalTestServer {
   }
 
  private:
-  bool wait_readable(int fd) const {
-    while (!stopping_) {
-      pollfd entry{fd, POLLIN, 0};
-      if (::poll(&entry, 1, 20) > 0) return true;
-    }
-    return false;
+  using tcp = boost::asio::ip::tcp;
+  using error_code = boost::system::error_code;
+
+  struct Connection {
+    explicit Connection(tcp::socket s) : socket(std::move(s)) {}
+    tcp::socket socket;
+    boost::asio::streambuf request;
+    std::string reply;
+    char ignored[4096];
+  };
+
+  void accept() {
+    acceptor_.async_accept([this](error_code error, tcp::socket socket) {
+      if (error) return;
+      serve(std::make_shared<Connection>(std::move(socket)));
+      accept();
+    });
   }
 
-  void accept_loop() {
-    while (wait_readable(listener_)) {
-      const int connection = ::accept(listener_, nullptr, nullptr);
-      if (connection < 0) continue;
-      std::lock_guard lock(mutex_);
-      workers_.emplace_back([this, connection] { serve(connection); });
-    }
+  void serve(std::shared_ptr<Connection> connection) {
+    boost::asio::async_read_until(
+        connection->socket, connection->request, "\r\n\r\n",
+        [this, connection](error_code error, std::size_t) {
+          // A request cut short is still answered, as the path it names (or none).
+          const TestReply reply = reply_for(request_path(connection->request, error));
+          connection->reply = reply.raw;
+          if (connection->reply.empty()) {
+            const size_t announced = reply.never_finish ? reply.body.size() + 100000 : reply.body.size();
+            connection->reply = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " +
+                                reply.content_type + "\r\nContent-Length: " + std::to_string(announced) +
+                                "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + reply.body;
+          }
+          boost::asio::async_write(
+              connection->socket, boost::asio::buffer(connection->reply),
+              [this, connection, hold = reply.never_finish](error_code error, std::size_t) {
+                if (!error && hold) return wait_for_peer_to_leave(connection);
+                error_code ignored;
+                connection->socket.shutdown(tcp::socket::shutdown_both, ignored);
+                connection->socket.close(ignored);
+              });
+        });
   }
 
-  void serve(int connection) {
-    std::string request;
-    while (request.find("\r\n\r\n") == std::string::npos && wait_readable(connection)) {
-      char chunk[4096];
-      const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
-      if (got <= 0) break;
-      request.append(chunk, static_cast<size_t>(got));
-    }
+  // Keeps an unfinished reply's connection open until the client closes it or the server stops.
+  void wait_for_peer_to_leave(std::shared_ptr<Connection> connection) {
+    connection->socket.async_read_some(
+        boost::asio::buffer(connection->ignored), [this, connection](error_code error, std::size_t) {
+          if (!error) wait_for_peer_to_leave(connection);
+        });
+  }
+
+  static std::string request_path(boost::asio::streambuf& buffer, error_code error) {
+    if (error && error != boost::asio::error::eof) return "";
+    const std::string request(boost::asio::buffers_begin(buffer.data()),
+                              boost::asio::buffers_end(buffer.data()));
     const auto first_blank = request.find(' ');
+    if (first_blank == std::string::npos) return "";
     const auto second_blank = request.find(' ', first_blank + 1);
-    std::string path = first_blank == std::string::npos
-                           ? ""
-                           : request.substr(first_blank + 1, second_blank - first_blank - 1);
-    TestReply reply = TestReply::of(404, "text/plain", "not found");
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(path);
-      if (auto found = routes_.find(path); found != routes_.end()) reply = found->second;
-    }
-    std::string bytes = reply.raw;
-    if (bytes.empty()) {
-      const size_t announced = reply.never_finish ? reply.body.size() + 100000 : reply.body.size();
-      bytes = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Type: " +
-              reply.content_type + "\r\nContent-Length: " + std::to_string(announced) +
-              "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + reply.body;
-    }
-    ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (reply.never_finish) {
-      while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::shutdown(connection, SHUT_RDWR);
-    ::close(connection);
+    return request.substr(first_blank + 1, second_blank - first_blank - 1);
   }
 
-  int listener_ = -1;
+  TestReply reply_for(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(path);
+    const auto found = routes_.find(path);
+    return found != routes_.end() ? found->second : TestReply::of(404, "text/plain", "not found");
+  }
+
+  boost::asio::io_context io_;  // first member: the sockets below are gone before it
+  tcp::acceptor acceptor_;
   int port_ = 0;
-  std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::map<std::string, TestReply> routes_;
   std::vector<std::string> requests_;
-  std::vector<std::thread> workers_;
-  std::thread acceptor_;
+  std::thread thread_;
 };
 
 }  // namespace pinemoth::test
