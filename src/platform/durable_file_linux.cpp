@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -190,6 +192,15 @@ bool copy_file_durably(const fs::path& source, const fs::path& destination) {
   if (::futimens(temporary.fd(), times) != 0) fail("cannot set the times of", temporary.path(), errno);
   temporary.replace(destination);
   return true;
+}
+
+// A rename over the file leaves an open reader on the old one, whole.
+std::string read_file_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw fs::filesystem_error("cannot read", path, std::error_code(errno, std::generic_category()));
+  std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw fs::filesystem_error("cannot read", path, std::make_error_code(std::errc::io_error));
+  return content;
 }
 
 }  // namespace pinemoth::platform

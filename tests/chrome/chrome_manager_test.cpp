@@ -146,6 +146,7 @@ TEST(ChromeManager, StartsRealChromiumAndClosesItsWholeTree) {
   const int port = test::free_port();
   const auto profile = dir / "profile";
   const std::string profile_argument = "--user-data-dir=" + profile.string();
+  const test::ChromiumOfProfileEnd end_left_over(profile);
   ConsoleCapture console;
   ChromeManager manager(browser_config(port, profile), test::chromium_launcher());
 
@@ -154,6 +155,7 @@ TEST(ChromeManager, StartsRealChromiumAndClosesItsWholeTree) {
   EXPECT_TRUE(manager.started_by_manager);
   EXPECT_TRUE(manager.is_cdp_ready());
   EXPECT_GT(test::processes_with_argument(profile_argument).size(), 1u) << "a browser and its helpers";
+  if (test::under_wine()) GTEST_SKIP() << "under Wine the Chromium that the manager starts is a Linux process, which Wine gives it no handle to end";
 
   test::write_file(profile / "Default" / "Preferences", "{}");
   EXPECT_TRUE(manager.close_chrome());
@@ -168,6 +170,7 @@ TEST(ChromeManager, FindsARunningChromeAndLeavesItOpen) {
   TempDir dir;
   const int port = test::free_port();
   const auto profile = dir / "profile";
+  const test::ChromiumOfProfileEnd end_left_over(profile);
   ChromeManager owner(browser_config(port, profile), test::chromium_launcher());
   ASSERT_TRUE(owner.start_chrome());
   fs::create_directories(profile / "Default" / "Cache");
@@ -188,6 +191,7 @@ TEST(ChromeManager, FindsARunningChromeAndLeavesItOpen) {
   // Asking again must not hand ownership to the first manager's Chrome either.
   EXPECT_TRUE(owner.start_chrome());
   EXPECT_TRUE(owner.started_by_manager);
+  if (test::under_wine()) GTEST_SKIP() << "under Wine the Chromium that the manager starts is a Linux process, which Wine gives it no handle to end";
   EXPECT_TRUE(owner.close_chrome());
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "common/json_form.hpp"
 #include "free_core/config_store_fixture.hpp"
 #include "support/file_size_limit.hpp"
+#include "support/line_endings.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::free_core {
@@ -19,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_file;
 using test::TempDir;
+using test::with_platform_line_endings;
 using test::write_file;
 using testing_support::ConfigStoreTest;
 using testing_support::names_in;
@@ -168,14 +171,14 @@ TEST_F(ConfigStoreTest, FolderInPlaceOfTheFileRaises) {
 TEST_F(ConfigStoreTest, SaveWritesTheFileFormAndLeavesNoTemporaryFile) {
   auto store = user_store();
   store.save("free_collectors.json", Json{{"collectors", Json::array()}});
-  EXPECT_EQ(read_file(user_config / "free_collectors.json"), "{\n  \"collectors\": []\n}");
+  EXPECT_EQ(read_file(user_config / "free_collectors.json"), with_platform_line_endings("{\n  \"collectors\": []\n}"));
   EXPECT_EQ(names_in(user_config), std::set<std::string>{"free_collectors.json"});
 
   const Json data{{"zeta", "\u0633\u0644\u0627\u0645 \"q\" \\"}, {"alpha", Json::object()}, {"list", {1, 2.5, nullptr}}};
   store.save("free_browser.json", data);
   EXPECT_EQ(read_file(user_config / "free_browser.json"),
-            "{\n  \"zeta\": \"\u0633\u0644\u0627\u0645 \\\"q\\\" \\\\\",\n  \"alpha\": {},\n"
-            "  \"list\": [\n    1,\n    2.5,\n    null\n  ]\n}");
+            with_platform_line_endings("{\n  \"zeta\": \"\u0633\u0644\u0627\u0645 \\\"q\\\" \\\\\",\n  \"alpha\": {},\n"
+                                       "  \"list\": [\n    1,\n    2.5,\n    null\n  ]\n}"));
   EXPECT_EQ(store.load("free_browser.json"), data);
 }
 
@@ -206,13 +209,20 @@ TEST_F(ConfigStoreTest, ConcurrentSavesOfOneFileNeverMixOrFail) {
   const Json first{{"collectors", Json::array({Json{{"name", std::string(4000, 'a')}}})}};
   const Json second{{"collectors", Json::array({Json{{"name", std::string(9000, 'b')}}})}};
   std::atomic<int> failures{0};
+  std::mutex failure_lock;
+  std::string first_failure;
+  auto fail = [&](const std::string& what) {
+    ++failures;
+    const std::lock_guard<std::mutex> hold(failure_lock);
+    if (first_failure.empty()) first_failure = what;
+  };
   std::atomic<bool> writing{true};
   auto writer = [&](const Json& data) {
     for (int i = 0; i < 150; ++i) {
       try {
         store.save("free_collectors.json", data);
-      } catch (...) {
-        ++failures;
+      } catch (const std::exception& e) {
+        fail(std::string("save: ") + e.what());
       }
     }
   };
@@ -221,9 +231,9 @@ TEST_F(ConfigStoreTest, ConcurrentSavesOfOneFileNeverMixOrFail) {
     while (writing) {
       try {
         const Json seen = store.collectors();
-        if (seen != first["collectors"] && seen != second["collectors"]) ++failures;
-      } catch (...) {
-        ++failures;
+        if (seen != first["collectors"] && seen != second["collectors"]) fail("read a mixed file");
+      } catch (const std::exception& e) {
+        fail(std::string("read: ") + e.what());
       }
     }
   });
@@ -233,7 +243,7 @@ TEST_F(ConfigStoreTest, ConcurrentSavesOfOneFileNeverMixOrFail) {
   b.join();
   writing = false;
   reader.join();
-  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(failures.load(), 0) << "the first: " << first_failure;
   const Json last = store.load("free_collectors.json");
   EXPECT_TRUE(last == first || last == second);
 }
@@ -284,7 +294,7 @@ TEST_F(ConfigStoreTest, BrowserRepairOfALonePortKeepsTheFileToTheStoredKeys) {
   write_file(user_config / "free_browser.json", "{\"debug_port\": 9222}");
   EXPECT_EQ(store.browser().dump(),
             R"({"debug_port":9522,"name":"Pinemoth Free Chrome","profile_path":"chrome_profile/Chrome_Free"})");
-  EXPECT_EQ(read_file(user_config / "free_browser.json"), "{\n  \"debug_port\": 9522\n}");
+  EXPECT_EQ(read_file(user_config / "free_browser.json"), with_platform_line_endings("{\n  \"debug_port\": 9522\n}"));
 }
 
 TEST_F(ConfigStoreTest, BrowserRepairThatCannotBeSavedRaises) {

@@ -16,4 +16,18 @@ std::vector<long> processes_in_group(long group);
 // would (no chance to close anything), and returns once they are gone or a few seconds have passed.
 void end_chromium_of_profile(const std::filesystem::path& profile);
 
+// Ends the Chromium of a profile folder when it goes out of scope, however the test went: one left
+// running outlives the test, and under Wine keeps the test's folder from being removed. Declare it
+// after the folder that holds the profile.
+class ChromiumOfProfileEnd {
+ public:
+  explicit ChromiumOfProfileEnd(std::filesystem::path profile) : profile_(std::move(profile)) {}
+  ~ChromiumOfProfileEnd() { end_chromium_of_profile(profile_); }
+  ChromiumOfProfileEnd(const ChromiumOfProfileEnd&) = delete;
+  ChromiumOfProfileEnd& operator=(const ChromiumOfProfileEnd&) = delete;
+
+ private:
+  std::filesystem::path profile_;
+};
+
 }  // namespace pinemoth::test
