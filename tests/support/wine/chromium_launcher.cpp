@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -62,7 +63,12 @@ int main(int argc, char** argv) {
     if (const std::string dir = value_of(arguments.back(), "--user-data-dir="); !dir.empty()) profile = dir;
   }
   ::setpgid(0, 0);
-  if (!profile.empty()) std::ofstream(profile + "/launcher.pgid") << ::getpid() << '\n';
+  // A Chrome manager leaves the profile folder to Chromium to create, which is too late for the file.
+  if (!profile.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(profile, ignored);
+    std::ofstream(profile + "/launcher.pgid") << ::getpid() << '\n';
+  }
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
