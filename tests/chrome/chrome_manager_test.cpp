@@ -32,6 +32,10 @@ using test::TestReply;
 
 const std::string& rule = test::frame_line;
 
+// Why a manager's closing of the Chromium it started cannot be seen under Wine.
+constexpr const char* unclosable_under_wine =
+    "under Wine the Chromium that the manager starts is a Linux process, which Wine gives it no handle to end";
+
 // A program that ends at once, whatever arguments it is given.
 std::string program_that_ends_at_once() {
 #ifdef _WIN32
@@ -155,7 +159,7 @@ TEST(ChromeManager, StartsRealChromiumAndClosesItsWholeTree) {
   EXPECT_TRUE(manager.started_by_manager);
   EXPECT_TRUE(manager.is_cdp_ready());
   EXPECT_GT(test::processes_with_argument(profile_argument).size(), 1u) << "a browser and its helpers";
-  if (test::under_wine()) GTEST_SKIP() << "under Wine the Chromium that the manager starts is a Linux process, which Wine gives it no handle to end";
+  if (test::under_wine()) GTEST_SKIP() << unclosable_under_wine;
 
   test::write_file(profile / "Default" / "Preferences", "{}");
   EXPECT_TRUE(manager.close_chrome());
@@ -191,7 +195,7 @@ TEST(ChromeManager, FindsARunningChromeAndLeavesItOpen) {
   // Asking again must not hand ownership to the first manager's Chrome either.
   EXPECT_TRUE(owner.start_chrome());
   EXPECT_TRUE(owner.started_by_manager);
-  if (test::under_wine()) GTEST_SKIP() << "under Wine the Chromium that the manager starts is a Linux process, which Wine gives it no handle to end";
+  if (test::under_wine()) GTEST_SKIP() << unclosable_under_wine;
   EXPECT_TRUE(owner.close_chrome());
 }
 
