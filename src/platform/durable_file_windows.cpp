@@ -66,6 +66,14 @@ bool same_file(HANDLE a, HANDLE b) {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Whether `error`, met on `path`, is one that a reader holding the file open, or a replacement of it
+// under way, gives for a moment only. A folder in a file's place gives the same error for good.
+bool refused_for_a_moment(DWORD error, const fs::path& path) {
+  if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 // The lock of one target: a byte-range lock on its lock file, which belongs to the handle, so two
 // threads of one process exclude each other too, and which the system lets go when a process
 // dies. The holder marks the lock file for removal before it lets go; a waiter that then gets the
@@ -155,16 +163,13 @@ class TemporaryFile {
     }
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     // Windows refuses to replace a file that is open without leave to delete it, as the C
-    // runtime's readers open it (another thread's or instance's load, a virus scanner, an
-    // indexer). Such a hold lasts moments, and the lock keeps other writers out meanwhile, so the
-    // move is tried again for a while. A folder in the target's place refuses it for good.
+    // runtime's readers open it (a virus scanner, an indexer, an older instance of the program).
+    // Such a hold lasts moments, and the lock keeps other writers out meanwhile, so the move is
+    // tried again for a while.
     const auto held_deadline = std::chrono::steady_clock::now() + OPEN_TARGET_WAIT;
     while (!MoveFileExW(path_.c_str(), file.c_str(), flags)) {
       const DWORD error = GetLastError();
-      const DWORD existing = GetFileAttributesW(file.c_str());
-      const bool held_open = (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
-                             existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY) == 0;
-      if (held_open && std::chrono::steady_clock::now() < held_deadline) {
+      if (refused_for_a_moment(error, file) && std::chrono::steady_clock::now() < held_deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;
       }
@@ -264,8 +269,9 @@ std::string read_file_whole(const fs::path& path) {
                          nullptr));
     if (in.valid()) break;
     const DWORD error = GetLastError();
-    const bool replacing = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-    if (!replacing || std::chrono::steady_clock::now() >= deadline) fail("cannot read", path, error);
+    if (!refused_for_a_moment(error, path) || std::chrono::steady_clock::now() >= deadline) {
+      fail("cannot read", path, error);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   std::string content;
