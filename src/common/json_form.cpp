@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "common/utf8.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/text_files.hpp"
 
 namespace pinemoth::common {
@@ -332,14 +331,14 @@ Json read_json_file(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(path, error)) {
     throw JsonFileError("Cannot read JSON file " + path.string() + ": not a regular file");
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (!in && !in.eof()) {
+  std::string content;
+  try {
+    content = platform::read_file_whole(path);
+  } catch (const std::filesystem::filesystem_error&) {
     throw JsonFileError("Cannot read JSON file " + path.string());
   }
   try {
-    return parse_json_text(content.str(), MAX_FILE_JSON_DEPTH);
+    return parse_json_text(content, MAX_FILE_JSON_DEPTH);
   } catch (const Json::exception& e) {
     throw JsonFileError("Malformed JSON file " + path.string() + ": " + e.what());
   }

@@ -19,6 +19,7 @@
 // - A target that is a symbolic link is written through: the file the link leads to (after every
 //   link in the chain) is replaced, and the link stays a link.
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace pinemoth::platform {
@@ -36,5 +37,11 @@ void replace_file_durably(const std::filesystem::path& target, std::string_view 
 // instance created a moment ago) nothing is copied and the result is false; true when it copied.
 // Throws std::filesystem::filesystem_error naming the file.
 bool copy_file_durably(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// The whole content of `path`, read so that it may be replaced by the writes above meanwhile: the
+// content is the old or the new one, and the read never keeps a write from landing (on Windows the
+// file is opened with leave to be renamed over, and an open that meets the moment of a replacement
+// is tried again for a while). Throws std::filesystem::filesystem_error naming the file.
+std::string read_file_whole(const std::filesystem::path& path);
 
 }  // namespace pinemoth::platform

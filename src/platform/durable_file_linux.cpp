@@ -192,4 +192,19 @@ bool copy_file_durably(const fs::path& source, const fs::path& destination) {
   return true;
 }
 
+// A rename over the file leaves an open reader on the old one, whole.
+std::string read_file_whole(const fs::path& path) {
+  const FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) fail("cannot read", path, errno);
+  std::string content;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fail("cannot read", path, errno);
+    if (got == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 }  // namespace pinemoth::platform

@@ -20,6 +20,9 @@ namespace {
 constexpr int TEMPORARY_NAME_TRIES = 8;
 // How long a lock file that is being removed may keep new openers out before that is an error.
 constexpr auto LOCK_FILE_REMOVAL_WAIT = std::chrono::seconds(10);
+// How long a reader that holds the target open may keep it from being replaced before that is an
+// error.
+constexpr auto OPEN_TARGET_WAIT = std::chrono::seconds(3);
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, DWORD error) {
   throw fs::filesystem_error(what, path, std::error_code(static_cast<int>(error), std::system_category()));
@@ -62,6 +65,14 @@ bool same_file(HANDLE a, HANDLE b) {
 }
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Whether `error`, met on `path`, is one that a reader holding the file open, or a replacement of it
+// under way, gives for a moment only. A folder in a file's place gives the same error for good.
+bool refused_for_a_moment(DWORD error, const fs::path& path) {
+  if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
 
 // The lock of one target: a byte-range lock on its lock file, which belongs to the handle, so two
 // threads of one process exclude each other too, and which the system lets go when a process
@@ -151,8 +162,17 @@ class TemporaryFile {
       fail("cannot set the attributes of", path_, GetLastError());
     }
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(path_.c_str(), file.c_str(), flags)) {
+    // Windows refuses to replace a file that is open without leave to delete it, as the C
+    // runtime's readers open it (a virus scanner, an indexer, an older instance of the program).
+    // Such a hold lasts moments, and the lock keeps other writers out meanwhile, so the move is
+    // tried again for a while.
+    const auto held_deadline = std::chrono::steady_clock::now() + OPEN_TARGET_WAIT;
+    while (!MoveFileExW(path_.c_str(), file.c_str(), flags)) {
       const DWORD error = GetLastError();
+      if (refused_for_a_moment(error, file) && std::chrono::steady_clock::now() < held_deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
       if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
         SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that it can be removed
         return false;
@@ -237,6 +257,33 @@ bool copy_file_durably(const fs::path& source, const fs::path& destination) {
     fail("cannot set the times of", temporary.path(), GetLastError());
   }
   return temporary.move_to(destination, false, kept_attributes(info.dwFileAttributes));
+}
+
+std::string read_file_whole(const fs::path& path) {
+  // A replacement takes the name away for a moment (its old file is pending deletion), and an open
+  // then meets a refusal.
+  const auto deadline = std::chrono::steady_clock::now() + OPEN_TARGET_WAIT;
+  FileHandle in;
+  for (;;) {
+    in.reset(CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr));
+    if (in.valid()) break;
+    const DWORD error = GetLastError();
+    if (!refused_for_a_moment(error, path) || std::chrono::steady_clock::now() >= deadline) {
+      fail("cannot read", path, error);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::string content;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      fail("cannot read", path, GetLastError());
+    }
+    if (got == 0) return content;
+    content.append(buffer.data(), got);
+  }
 }
 
 }  // namespace pinemoth::platform

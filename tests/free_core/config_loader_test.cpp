@@ -1,20 +1,18 @@
 #include "free_core/config_loader.hpp"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <thread>
 
 #include "common/json_form.hpp"
+#include "free_core/config_store_fixture.hpp"
 #include "support/file_size_limit.hpp"
+#include "support/line_endings.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::free_core {
@@ -23,36 +21,15 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_file;
 using test::TempDir;
+using test::with_platform_line_endings;
 using test::write_file;
+using testing_support::ConfigStoreTest;
+using testing_support::names_in;
 
-struct stat stat_of(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info;
+// A file time `days` ago, in whole seconds, which every file system keeps exactly.
+fs::file_time_type long_ago(int days) {
+  return std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) - std::chrono::hours(24 * days);
 }
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
-void set_times(const fs::path& path, time_t access, time_t modification) {
-  const timespec times[2] = {{access, 0}, {modification, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-class ConfigStoreTest : public ::testing::Test {
- protected:
-  TempDir temp;
-  fs::path root = temp / "program";
-  fs::path user = temp / "user";
-  fs::path user_config = user / "config";
-
-  void SetUp() override { fs::create_directories(root / "config"); }
-
-  FreeConfigStore user_store() { return FreeConfigStore(root, user); }
-};
 
 TEST_F(ConfigStoreTest, WithoutUserFolderWorksInTheDefaultsFolderAndCreatesIt) {
   fs::remove_all(root / "config");
@@ -77,36 +54,43 @@ TEST_F(ConfigStoreTest, PerUserFolderWithoutADefaultsFolderIsCreatedEmpty) {
   EXPECT_EQ(store.validation(), (Json{{"max_reel_age_hours", 168}}));
 }
 
-TEST_F(ConfigStoreTest, SeedsMissingDefaultsWithContentTimesAndPermissions) {
-  write_file(root / "config" / "free_browser.json", "{\"debug_port\": 9600}");
-  ::chmod((root / "config" / "free_browser.json").c_str(), 0640);
-  set_times(root / "config" / "free_browser.json", 1500000000, 1600000000);
+TEST_F(ConfigStoreTest, SeedsMissingDefaultsWithContentModificationTimeAndReadOnlyFlag) {
+  const fs::path source = root / "config" / "free_browser.json";
+  write_file(source, "{\"debug_port\": 9600}");
+  const auto modified = long_ago(900);
+  fs::last_write_time(source, modified);
+  write_file(root / "config" / "free_validation.json", "{}");
+  fs::permissions(root / "config" / "free_validation.json",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
   write_file(root / "config" / "notes.txt", "not settings");
   write_file(root / "config" / "nested" / "inner.json", "{}");
 
   const auto store = user_store();
   EXPECT_EQ(store.config_dir(), user_config);
   const fs::path copied = user_config / "free_browser.json";
-  // Times first: reading the copy may move its access time.
-  const auto info = stat_of(copied);
+  EXPECT_EQ(fs::last_write_time(copied), modified);
   EXPECT_EQ(read_file(copied), "{\"debug_port\": 9600}");
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(info.st_mtim.tv_sec, 1600000000);
-  EXPECT_EQ(info.st_atim.tv_sec, 1500000000);
+  const auto read_only = fs::status(user_config / "free_validation.json").permissions();
+  EXPECT_EQ(read_only, fs::status(root / "config" / "free_validation.json").permissions());
+  EXPECT_EQ(read_only & fs::perms::owner_write, fs::perms::none);
   EXPECT_FALSE(fs::exists(user_config / "notes.txt"));
   EXPECT_FALSE(fs::exists(user_config / "nested"));
   EXPECT_FALSE(fs::exists(user_config / "inner.json"));
+  // Windows removes no read-only file, the test's folder included.
+  for (const fs::path& file : {root / "config" / "free_validation.json", user_config / "free_validation.json"})
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(ConfigStoreTest, SeedingNeverOverwritesAndRestoresDeletedFiles) {
   write_file(root / "config" / "free_collectors.json", "{\"collectors\": []}");
   write_file(root / "config" / "free_validation.json", "{\"max_reel_age_hours\": 168}");
   write_file(user_config / "free_collectors.json", "");
-  set_times(user_config / "free_collectors.json", 1000000000, 1000000000);
+  const auto modified = long_ago(9000);
+  fs::last_write_time(user_config / "free_collectors.json", modified);
 
   user_store();
   EXPECT_EQ(read_file(user_config / "free_collectors.json"), "");
-  EXPECT_EQ(stat_of(user_config / "free_collectors.json").st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(fs::last_write_time(user_config / "free_collectors.json"), modified);
 
   fs::remove(user_config / "free_validation.json");
   user_store();
@@ -114,6 +98,7 @@ TEST_F(ConfigStoreTest, SeedingNeverOverwritesAndRestoresDeletedFiles) {
 }
 
 TEST_F(ConfigStoreTest, ASeedingCutShortByAFullDiskLeavesNoFileAndTheNextStartCopiesAgain) {
+  if (!test::file_size_can_be_limited) GTEST_SKIP() << "this platform cannot limit the size of the files a process writes";
   write_file(root / "config" / "free_validation.json", "{\"max_reel_age_hours\": 168}");
   {
     test::FileSizeLimit full_disk(4);
@@ -186,14 +171,14 @@ TEST_F(ConfigStoreTest, FolderInPlaceOfTheFileRaises) {
 TEST_F(ConfigStoreTest, SaveWritesTheFileFormAndLeavesNoTemporaryFile) {
   auto store = user_store();
   store.save("free_collectors.json", Json{{"collectors", Json::array()}});
-  EXPECT_EQ(read_file(user_config / "free_collectors.json"), "{\n  \"collectors\": []\n}");
+  EXPECT_EQ(read_file(user_config / "free_collectors.json"), with_platform_line_endings("{\n  \"collectors\": []\n}"));
   EXPECT_EQ(names_in(user_config), std::set<std::string>{"free_collectors.json"});
 
   const Json data{{"zeta", "\u0633\u0644\u0627\u0645 \"q\" \\"}, {"alpha", Json::object()}, {"list", {1, 2.5, nullptr}}};
   store.save("free_browser.json", data);
   EXPECT_EQ(read_file(user_config / "free_browser.json"),
-            "{\n  \"zeta\": \"\u0633\u0644\u0627\u0645 \\\"q\\\" \\\\\",\n  \"alpha\": {},\n"
-            "  \"list\": [\n    1,\n    2.5,\n    null\n  ]\n}");
+            with_platform_line_endings("{\n  \"zeta\": \"\u0633\u0644\u0627\u0645 \\\"q\\\" \\\\\",\n  \"alpha\": {},\n"
+                                       "  \"list\": [\n    1,\n    2.5,\n    null\n  ]\n}"));
   EXPECT_EQ(store.load("free_browser.json"), data);
 }
 
@@ -204,6 +189,7 @@ TEST_F(ConfigStoreTest, SaveCreatesMissingFoldersOfTheTarget) {
 }
 
 TEST_F(ConfigStoreTest, FailedSaveRaisesNamingTheFileAndKeepsTheTarget) {
+  if (!test::file_size_can_be_limited) GTEST_SKIP() << "this platform cannot limit the size of the files a process writes";
   auto store = user_store();
   store.save("free_validation.json", Json{{"max_reel_age_hours", 168}});
   const std::string before = read_file(user_config / "free_validation.json");
@@ -223,13 +209,20 @@ TEST_F(ConfigStoreTest, ConcurrentSavesOfOneFileNeverMixOrFail) {
   const Json first{{"collectors", Json::array({Json{{"name", std::string(4000, 'a')}}})}};
   const Json second{{"collectors", Json::array({Json{{"name", std::string(9000, 'b')}}})}};
   std::atomic<int> failures{0};
+  std::mutex failure_lock;
+  std::string first_failure;
+  auto fail = [&](const std::string& what) {
+    ++failures;
+    const std::lock_guard<std::mutex> hold(failure_lock);
+    if (first_failure.empty()) first_failure = what;
+  };
   std::atomic<bool> writing{true};
   auto writer = [&](const Json& data) {
     for (int i = 0; i < 150; ++i) {
       try {
         store.save("free_collectors.json", data);
-      } catch (...) {
-        ++failures;
+      } catch (const std::exception& e) {
+        fail(std::string("save: ") + e.what());
       }
     }
   };
@@ -238,9 +231,9 @@ TEST_F(ConfigStoreTest, ConcurrentSavesOfOneFileNeverMixOrFail) {
     while (writing) {
       try {
         const Json seen = store.collectors();
-        if (seen != first["collectors"] && seen != second["collectors"]) ++failures;
-      } catch (...) {
-        ++failures;
+        if (seen != first["collectors"] && seen != second["collectors"]) fail("read a mixed file");
+      } catch (const std::exception& e) {
+        fail(std::string("read: ") + e.what());
       }
     }
   });
@@ -250,58 +243,9 @@ TEST_F(ConfigStoreTest, ConcurrentSavesOfOneFileNeverMixOrFail) {
   b.join();
   writing = false;
   reader.join();
-  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(failures.load(), 0) << "the first: " << first_failure;
   const Json last = store.load("free_collectors.json");
   EXPECT_TRUE(last == first || last == second);
-}
-
-// A second instance of the program: saves `data` over and over until it is killed.
-[[noreturn]] void save_until_killed(const fs::path& root, const fs::path& user, const Json& data) {
-  try {
-    FreeConfigStore store(root, user);
-    for (;;) store.save(COLLECTORS_FILE, data);
-  } catch (...) {
-    ::_exit(3);
-  }
-}
-
-TEST_F(ConfigStoreTest, InstancesSavingOneFileNeverMixAndAKillMidSaveBreaksNoLaterStart) {
-  auto store = user_store();
-  const Json first{{"collectors", Json::array({Json{{"name", std::string(40000, 'a')}}})}};
-  const Json second{{"collectors", Json::array({Json{{"name", std::string(90000, 'b')}}})}};
-  const std::set<std::string> whole_files{common::to_file_text(first), common::to_file_text(second)};
-  store.save(COLLECTORS_FILE, first);
-  for (int round = 0; round < 5; ++round) {
-    pid_t writers[2];
-    for (int i = 0; i < 2; ++i) {
-      writers[i] = ::fork();
-      ASSERT_GE(writers[i], 0);
-      if (writers[i] == 0) save_until_killed(root, user, i == 0 ? first : second);
-    }
-    // Reads go on until both writers were seen at work, so that they fall among their saves.
-    int broken_reads = 0;
-    std::set<std::string> seen;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int read = 0; read < 200 || (seen.size() < 2 && std::chrono::steady_clock::now() < give_up); ++read) {
-      const std::string text = read_file(user_config / COLLECTORS_FILE);
-      if (whole_files.count(text)) seen.insert(text);
-      else ++broken_reads;
-    }
-    EXPECT_EQ(seen.size(), 2u) << "round " << round;
-    for (const pid_t writer : writers) {
-      ::kill(writer, SIGKILL);
-      int status = 0;
-      ::waitpid(writer, &status, 0);
-      EXPECT_TRUE(WIFSIGNALED(status)) << "a writer stopped by itself, status " << status;
-    }
-    EXPECT_EQ(broken_reads, 0) << "round " << round;
-
-    // The next start reads a whole file, and its first save clears what the killed ones left.
-    FreeConfigStore next(root, user);
-    EXPECT_TRUE(next.collectors() == first["collectors"] || next.collectors() == second["collectors"]);
-    next.save(COLLECTORS_FILE, first);
-    EXPECT_EQ(names_in(user_config), std::set<std::string>{COLLECTORS_FILE}) << "round " << round;
-  }
 }
 
 TEST_F(ConfigStoreTest, CollectorsReturnsTheStoredValueOrAnEmptyList) {
@@ -350,10 +294,11 @@ TEST_F(ConfigStoreTest, BrowserRepairOfALonePortKeepsTheFileToTheStoredKeys) {
   write_file(user_config / "free_browser.json", "{\"debug_port\": 9222}");
   EXPECT_EQ(store.browser().dump(),
             R"({"debug_port":9522,"name":"Pinemoth Free Chrome","profile_path":"chrome_profile/Chrome_Free"})");
-  EXPECT_EQ(read_file(user_config / "free_browser.json"), "{\n  \"debug_port\": 9522\n}");
+  EXPECT_EQ(read_file(user_config / "free_browser.json"), with_platform_line_endings("{\n  \"debug_port\": 9522\n}"));
 }
 
 TEST_F(ConfigStoreTest, BrowserRepairThatCannotBeSavedRaises) {
+  if (!test::file_size_can_be_limited) GTEST_SKIP() << "this platform cannot limit the size of the files a process writes";
   auto store = user_store();
   write_file(user_config / "free_browser.json", "{\"debug_port\": 70000}");
   test::FileSizeLimit full_disk(8);

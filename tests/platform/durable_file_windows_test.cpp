@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -89,6 +90,48 @@ TEST(DurableReplace, WaitsForTheLockThatAnotherWriterHolds) {
   UnlockFileEx(held, 0, 1, 0, &whole);
   CloseHandle(held);
   writer.join();
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(names_in(dir), std::set<std::string>{"shared.json"});
+}
+
+// A reader opens the target as the C runtime does, without leave to delete it, which keeps
+// Windows from replacing it: the write waits for a short hold, and fails whole on one that lasts.
+TEST(DurableReplace, WaitsForAReaderThatHoldsTheTargetOpen) {
+  TempDir dir;
+  const auto target = dir / "shared.json";
+  write_file(target, "old");
+  {
+    std::ifstream reader(target, std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+    std::atomic<bool> written{false};
+    std::string failure;
+    std::thread writer([&] {
+      try {
+        replace_file_durably(target, "new");
+      } catch (const std::exception& error) {
+        failure = error.what();
+      }
+      written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(written);
+    reader.close();
+    writer.join();
+    EXPECT_EQ(failure, "");
+  }
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(names_in(dir), std::set<std::string>{"shared.json"});
+
+  const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  try {
+    replace_file_durably(target, "newer");
+    ADD_FAILURE() << "replaced a file that stayed open";
+  } catch (const std::filesystem::filesystem_error& error) {
+    EXPECT_NE(std::string(error.what()).find("shared.json"), std::string::npos) << error.what();
+  }
+  CloseHandle(held);
   EXPECT_EQ(read_file(target), "new");
   EXPECT_EQ(names_in(dir), std::set<std::string>{"shared.json"});
 }

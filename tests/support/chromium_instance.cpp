@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "chrome/local_http.hpp"
+#include "support/processes.hpp"
 
 namespace pinemoth::test {
 
@@ -87,12 +88,7 @@ void ChromiumInstance::kill() {
 std::vector<pid_t> ChromiumInstance::live_processes() const {
   std::vector<pid_t> found;
   if (pid_ <= 0) return found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t candidate = std::stoi(name);
-    if (::getpgid(candidate) == pid_) found.push_back(candidate);
-  }
+  for (const long pid : processes_in_group(pid_)) found.push_back(static_cast<pid_t>(pid));
   return found;
 }
 

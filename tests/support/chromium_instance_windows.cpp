@@ -10,6 +10,7 @@
 #include "chrome/local_http.hpp"
 #include "platform/process.hpp"
 #include "support/chromium_instance.hpp"
+#include "support/processes.hpp"
 
 namespace pinemoth::test {
 namespace {
@@ -58,18 +59,15 @@ ChromiumInstance::ChromiumInstance(std::vector<std::string> extra_arguments, int
 ChromiumInstance::~ChromiumInstance() { kill(); }
 
 void ChromiumInstance::kill() {
-  if (!std::filesystem::exists(group_file(profile_))) return;
-  platform::start_process({chromium_launcher(), "--end-group=" + profile_.string()});
-  // The launcher removes the file once the group is gone.
-  const auto give_up = std::chrono::steady_clock::now() + 15s;
-  while (std::filesystem::exists(group_file(profile_)) && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(50ms);
+  end_chromium_of_profile(profile_);
   pid_ = -1;
 }
 
 std::vector<pid_t> ChromiumInstance::live_processes() const {
-  // A Windows program does not see the Linux processes.
-  return {};
+  std::vector<pid_t> found;
+  if (pid_ <= 0) return found;
+  for (const long pid : processes_in_group(pid_)) found.push_back(static_cast<pid_t>(pid));
+  return found;
 }
 
 }  // namespace pinemoth::test

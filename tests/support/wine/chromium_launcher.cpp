@@ -11,43 +11,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "linux_paths.hpp"
+
 namespace {
-
-std::string drive_root(char letter) {
-  const char* prefix = std::getenv("WINEPREFIX");
-  std::string root = prefix != nullptr && *prefix != '\0' ? prefix : std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.wine";
-  return root + "/dosdevices/" + static_cast<char>(std::tolower(static_cast<unsigned char>(letter))) + ":";
-}
-
-bool is_windows_path(const std::string& text, std::size_t at) {
-  return text.size() >= at + 3 && std::isalpha(static_cast<unsigned char>(text[at])) && text[at + 1] == ':' &&
-         text[at + 2] == '\\';
-}
-
-std::string to_linux(const std::string& argument) {
-  std::size_t at = 0;
-  if (!is_windows_path(argument, 0)) {
-    const std::size_t equals = argument.find('=');
-    if (argument.rfind("--", 0) != 0 || equals == std::string::npos || !is_windows_path(argument, equals + 1)) {
-      return argument;
-    }
-    at = equals + 1;
-  }
-  std::string path = drive_root(argument[at]) + argument.substr(at + 2);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return argument.substr(0, at) + path;
-}
 
 std::string value_of(const std::string& argument, const std::string& flag) {
   return argument.rfind(flag, 0) == 0 ? argument.substr(flag.size()) : std::string();
@@ -84,12 +58,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments = {"/bin/sh", PINEMOTH_CHROMIUM_SCRIPT};
   std::string profile;
   for (int i = 1; i < argc; ++i) {
-    arguments.push_back(to_linux(argv[i]));
+    arguments.push_back(pinemoth::test::wine::to_linux(argv[i]));
     if (const std::string end = value_of(arguments.back(), "--end-group="); !end.empty()) return end_group(end);
     if (const std::string dir = value_of(arguments.back(), "--user-data-dir="); !dir.empty()) profile = dir;
   }
   ::setpgid(0, 0);
-  if (!profile.empty()) std::ofstream(profile + "/launcher.pgid") << ::getpid() << '\n';
+  // A Chrome manager leaves the profile folder to Chromium to create, which is too late for the file.
+  if (!profile.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(profile, ignored);
+    std::ofstream(profile + "/launcher.pgid") << ::getpid() << '\n';
+  }
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
