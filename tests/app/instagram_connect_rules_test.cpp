@@ -5,6 +5,7 @@
 #include "app/instagram_connect.hpp"
 #include "common/web_origin.hpp"
 #include "support/environment.hpp"
+#include "support/scoped_origin.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::app {
@@ -54,7 +55,7 @@ TEST(InstagramConnectRules, ProfileIsTheDataFoldersOwnWhateverIsStored) {
 
 TEST(InstagramConnectRules, HomeAddressFollowsTheWebOrigin) {
   EXPECT_EQ(instagram_home_address(), common::instagram_origin() + "/");
-  common::set_instagram_origin("http://127.0.0.1:1");
+  const pinemoth::test::ScopedInstagramOrigin elsewhere("http://127.0.0.1:1");
   EXPECT_EQ(instagram_home_address(), "http://127.0.0.1:1/");
 }
 

@@ -7,11 +7,11 @@
 #include "app/free_app.hpp"
 #include "chrome/chrome_manager.hpp"
 #include "chrome/chrome_session.hpp"
-#include "common/web_origin.hpp"
 #include "free_core/config_loader.hpp"
 #include "support/chromium_instance.hpp"
 #include "support/environment.hpp"
 #include "support/instagram_standin.hpp"
+#include "support/scoped_origin.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
 
@@ -24,9 +24,9 @@ using test::folders_in;
 struct InstagramConnect : ::testing::Test {
   pinemoth::test::TempDir temp;
   pinemoth::test::InstagramStandin standin;
+  pinemoth::test::ScopedInstagramOrigin origin{standin.origin()};
   FreeApp app{folders_in(temp.path())};
 
-  InstagramConnect() { common::set_instagram_origin(standin.origin()); }
   ~InstagramConnect() override {
     if (app.instagram_connect().chrome_manager()) app.instagram_connect().chrome_manager()->close_chrome();
   }
@@ -91,7 +91,7 @@ TEST_F(InstagramConnect, ChromeAlreadyAnsweringIsUsedAndASecondClickOnlyGoesHome
 }
 
 TEST_F(InstagramConnect, ClosedChromeIsStartedAgainWithTheDataFoldersProfile) {
-  PINEMOTH_SKIP_UNDER_WINE("closing Chrome ends its tree with taskkill, which cannot end the Linux Chromium that Wine starts");
+  PINEMOTH_SKIP_UNDER_WINE(pinemoth::test::unclosable_under_wine);
   store_port(pinemoth::test::free_port());
   Json browser = app.store->browser();
   browser["profile_path"] = (temp / "elsewhere").string();

@@ -32,19 +32,6 @@ using test::TestReply;
 
 const std::string& rule = test::frame_line;
 
-// Why a manager's closing of the Chromium it started cannot be seen under Wine.
-constexpr const char* unclosable_under_wine =
-    "under Wine the Chromium that the manager starts is a Linux process, which Wine gives it no handle to end";
-
-// A program that ends at once, whatever arguments it is given.
-std::string program_that_ends_at_once() {
-#ifdef _WIN32
-  const char* system_root = std::getenv("SystemRoot");
-  return std::string(system_root != nullptr ? system_root : "C:\\windows") + "\\system32\\hostname.exe";
-#else
-  return "/bin/true";
-#endif
-}
 
 TEST(ChromeManager, ConstructorNeedsEveryBrowserSetting) {
   for (const std::string key : {"debug_port", "profile_path", "name"}) {
@@ -130,7 +117,7 @@ TEST(ChromeManager, StartupTimeoutOfZeroMakesNoProbe) {
   TempDir dir;
   LocalTestServer server;  // answers 404, and counts the requests
   ConsoleCapture console;
-  ChromeManager manager(browser_config(server.port(), dir / "profile"), program_that_ends_at_once(), 0);
+  ChromeManager manager(browser_config(server.port(), dir / "profile"), test::program_that_ends_at_once(), 0);
   EXPECT_FALSE(manager.start_chrome());
   EXPECT_EQ(server.requests().size(), 1u);  // the one probe before the launch
   EXPECT_EQ(console.lines().back(), "Chrome CDP startup timeout");
@@ -159,7 +146,7 @@ TEST(ChromeManager, StartsRealChromiumAndClosesItsWholeTree) {
   EXPECT_TRUE(manager.started_by_manager);
   EXPECT_TRUE(manager.is_cdp_ready());
   EXPECT_GT(test::processes_with_argument(profile_argument).size(), 1u) << "a browser and its helpers";
-  if (test::under_wine()) GTEST_SKIP() << unclosable_under_wine;
+  if (test::under_wine()) GTEST_SKIP() << pinemoth::test::unclosable_under_wine;
 
   test::write_file(profile / "Default" / "Preferences", "{}");
   EXPECT_TRUE(manager.close_chrome());
@@ -195,7 +182,7 @@ TEST(ChromeManager, FindsARunningChromeAndLeavesItOpen) {
   // Asking again must not hand ownership to the first manager's Chrome either.
   EXPECT_TRUE(owner.start_chrome());
   EXPECT_TRUE(owner.started_by_manager);
-  if (test::under_wine()) GTEST_SKIP() << unclosable_under_wine;
+  if (test::under_wine()) GTEST_SKIP() << pinemoth::test::unclosable_under_wine;
   EXPECT_TRUE(owner.close_chrome());
 }
 

@@ -30,9 +30,6 @@ using pinemoth::test::standin_body;
 using pinemoth::test::standin_media;
 using Log = std::vector<std::string>;
 
-// Why a run's closing of the Chrome it started cannot be seen under Wine.
-constexpr const char* unclosable_under_wine =
-    "under Wine the Chromium that the run starts is a Linux process, which Wine gives the run no handle to end";
 
 collection::NavigatorTimings quick_timings() {
   collection::NavigatorTimings timings;
@@ -115,7 +112,7 @@ TEST_F(EndToEnd, CollectsValidatesRanksAndClosesTheChromeItStarted) {
   EXPECT_EQ(record["reel_count"], result["collection"]["count"]);
   EXPECT_EQ(record["reel_count"], 4);
   EXPECT_FALSE(record["finished_at"].is_null());
-  if (pinemoth::test::under_wine()) GTEST_SKIP() << unclosable_under_wine;
+  if (pinemoth::test::under_wine()) GTEST_SKIP() << pinemoth::test::unclosable_under_wine;
   EXPECT_TRUE(pinemoth::test::eventually([&] { return pinemoth::test::processes_with_argument(profile.string()).empty(); }))
       << "the Chrome this run started is still running";
 }
@@ -196,7 +193,7 @@ TEST_F(EndToEnd, StopFromAnotherThreadKeepsTheReelsSoFar) {
   EXPECT_GE(stored, 4u);
   EXPECT_EQ(result["collection"]["count"], stored);
   EXPECT_EQ(last_run_record(db)["status"], "stopped");
-  if (pinemoth::test::under_wine()) GTEST_SKIP() << unclosable_under_wine;
+  if (pinemoth::test::under_wine()) GTEST_SKIP() << pinemoth::test::unclosable_under_wine;
   EXPECT_TRUE(pinemoth::test::eventually([&] { return pinemoth::test::processes_with_argument(profile.string()).empty(); }));
 }
 

@@ -28,6 +28,11 @@ inline bool under_wine() {
   return flag != nullptr && *flag != '\0' && std::string(flag) != "0";
 }
 
+// Why a Chromium that the program itself started cannot be closed by it under Wine.
+inline constexpr const char* unclosable_under_wine =
+    "under Wine the Chromium that the program starts is a Linux process, to which Wine gives no "
+    "process handle, so neither its end can be awaited nor taskkill end it";
+
 // A program that starts and ends at once, whatever arguments it is given.
 inline std::string program_that_ends_at_once() {
 #ifdef _WIN32
