@@ -18,14 +18,6 @@ std::string style_of(const tk::Widget& button) {
   return style.empty() ? button.widget_class() : style;
 }
 
-// A style value read as whole numbers ("14 12" -> {14, 12}); empty when the style has none.
-std::vector<long long> style_numbers(const tk::Widget& button, const char* option) {
-  std::vector<long long> numbers;
-  for (const tk::Value& item : button.interp().call({"ttk::style", "lookup", style_of(button), option}).items())
-    numbers.push_back(item.to_int());
-  return numbers;
-}
-
 // Measures drawn widths in the button's font, each text once.
 class Measure {
  public:
@@ -71,6 +63,26 @@ std::string display_text_in_lines(const std::string& text, const std::string& la
   return joined;
 }
 
+// The width that a button takes besides its text, and the least width that it gives its text, as its
+// theme lays it out. The style's options do not tell them: an element may take more than its option
+// says (the clam theme draws a border of 1 pixel 2 pixels wide), and a negative -width asks for a
+// least width in average characters. So a bare button of the same style and width is asked.
+struct ButtonFrame {
+  long long around_text = 0;
+  long long least_text = 0;
+
+  static ButtonFrame of(const tk::Widget& button) {
+    const tk::Widget probe = tk::Widget::root(button.interp())
+                                 .create("ttk::button", {"-style", style_of(button), "-width", button.cget("-width")});
+    const long long least = probe.winfo("reqwidth");
+    probe.configure({"-width", 0});
+    const long long around = probe.winfo("reqwidth");
+    probe.destroy();
+    return {around, least - around};
+  }
+  long long width_for(long long text_width) const { return around_text + std::max(text_width, least_text); }
+};
+
 // The horizontal space that pack leaves around a button.
 long long pack_padding(const tk::Widget& button) {
   const std::vector<tk::Value> info = button.interp().call({"pack", "info", button.path()}).items();
@@ -94,11 +106,7 @@ std::string button_display_text(const tk::Widget& button, const std::string& tex
 }
 
 long long button_text_room(const tk::Widget& button, long long width) {
-  const std::vector<long long> padding = style_numbers(button, "-padding");
-  const long long left = padding.empty() ? 0 : padding[0];
-  const long long right = padding.size() > 2 ? padding[2] : left;
-  const std::vector<long long> border = style_numbers(button, "-borderwidth");
-  return width - left - right - 2 * (border.empty() ? 0 : border[0]);
+  return width - ButtonFrame::of(button).around_text;
 }
 
 void keep_button_text_fitted(const tk::Widget& button, const std::string& text, const std::string& language) {
@@ -124,10 +132,12 @@ void keep_button_row_fitted(const tk::Widget& row, const std::vector<std::pair<t
     *shown_width = width;
 
     std::vector<Measure> measures;
-    std::vector<long long> frame;  // what each button takes besides its text
+    std::vector<ButtonFrame> frames;
+    std::vector<long long> outside;  // what pack leaves around each button
     for (const auto& [button, text] : buttons) {
       measures.emplace_back(button);
-      frame.push_back(-button_text_room(button, 0) + pack_padding(button));
+      frames.push_back(ButtonFrame::of(button));
+      outside.push_back(pack_padding(button));
     }
     const auto texts_at = [&](long long room) {
       std::vector<std::string> shown;
@@ -137,7 +147,8 @@ void keep_button_row_fitted(const tk::Widget& row, const std::vector<std::pair<t
     };
     const auto row_width = [&](const std::vector<std::string>& shown) {
       long long total = 0;
-      for (std::size_t i = 0; i < shown.size(); ++i) total += measures[i].widest_line(shown[i]) + frame[i];
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        total += frames[i].width_for(measures[i].widest_line(shown[i])) + outside[i];
       return total;
     };
 

@@ -17,8 +17,8 @@ namespace pinemoth::app {
 std::string button_display_text(const tk::Widget& button, const std::string& text, const std::string& language,
                                 long long room);
 
-// The pixels that `button`, `width` pixels wide, leaves for its text: its width less its style's
-// border and padding.
+// The pixels that `button`, `width` pixels wide, leaves for its text: its width less what its
+// theme's elements take around the text.
 long long button_text_room(const tk::Widget& button, long long width);
 
 // Keeps the logical `text` of a button whose width its container fixes (a navigation button)

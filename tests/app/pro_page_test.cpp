@@ -31,7 +31,7 @@ struct ProPage : ::testing::Test {
 };
 
 TEST_F(ProPage, ComparisonHasEightRowsWithSeparatorsBetweenThem) {
-  for (const std::string& lang : {"en", "fa"}) {
+  for (const std::string lang : {"en", "fa"}) {
     app.lang = lang;
     app.show_pro();
     const auto tr = [&](const char* key) { return i18n::translate(key, lang); };

@@ -1,18 +1,18 @@
 // At the window's default size every navigation and button text is drawn whole, in every interface
-// language: each line of a button's text is no wider than the room that its button leaves for text.
+// language: every button gets at least the width that its text asks for.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/button_fitting.hpp"
 #include "app/free_app.hpp"
 #include "app/shell_rules.hpp"
 #include "i18n/languages.hpp"
-#include "support/environment.hpp"
 #include "support/temp_dir.hpp"
+#include "tk/interp.hpp"
 #include "window_fixture.hpp"
 
 namespace pinemoth::app {
@@ -20,30 +20,7 @@ namespace {
 
 using test::find_widgets;
 
-// The room for text inside a themed button: its width less its style's border and padding.
-long long text_room(const tk::Widget& button) {
-  tk::Interp& tk = button.interp();
-  const std::string style = button.cget("-style").empty() ? "TButton" : button.cget("-style");
-  const std::vector<tk::Value> padding = tk.call({"ttk::style", "lookup", style, "-padding"}).items();
-  const long long left = padding.empty() ? 0 : padding[0].to_int();
-  const long long right = padding.size() > 2 ? padding[2].to_int() : left;
-  const long long border = tk.call({"ttk::style", "lookup", style, "-borderwidth"}).to_int();
-  return button.winfo("width") - left - right - 2 * border;
-}
-
-long long widest_line(const tk::Widget& button) {
-  tk::Interp& tk = button.interp();
-  const std::string style = button.cget("-style").empty() ? "TButton" : button.cget("-style");
-  const tk::Value font = tk.call({"ttk::style", "lookup", style, "-font"});
-  long long widest = 0;
-  std::istringstream lines(button.cget("-text"));
-  for (std::string line; std::getline(lines, line);)
-    widest = std::max(widest, tk.call({"font", "measure", font, "-displayof", button.path(), line}).to_int());
-  return widest;
-}
-
 TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
-  PINEMOTH_SKIP_UNDER_WINE("under Wine a broken button text measures a few pixels wider than the room it was broken for");
   for (const std::string_view code : i18n::LANGUAGES) {
     const std::string lang(code);
     pinemoth::test::TempDir temp;
@@ -70,17 +47,70 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
       show();
       app.interp().update();
       ASSERT_EQ(app.winfo("width"), 1240);
+      // A themed button draws its text whole when it gets the width it asks for: its text's widest
+      // line and what its theme's elements take around it. Given less, it cuts the text.
       for (const tk::Widget& button : find_widgets(app, "TButton")) {
         if (button.winfo("viewable") == 0) continue;
-        EXPECT_LE(widest_line(button), text_room(button))
-            << lang << ", " << page << " page: \"" << button.cget("-text") << "\" in " << button.winfo("width")
-            << " px";
+        EXPECT_LE(button.winfo("reqwidth"), button.winfo("width"))
+            << lang << ", " << page << " page: \"" << button.cget("-text") << "\"";
       }
     }
     // The sidebar's own texts (tagline, language caption, footer) stay inside its fixed width.
     for (const tk::Widget& label : find_widgets(app, "TLabel")) {
       if (label.cget("-style") != "BrandSub.TLabel" || label.winfo("viewable") == 0) continue;
       EXPECT_LE(label.winfo("reqwidth"), label.winfo("width")) << lang << ": \"" << label.cget("-text") << "\"";
+    }
+  }
+}
+
+// A themed button given exactly the width it asks for leaves its text's width as room, whatever its
+// style's padding and border; the clam theme draws a border of 1 pixel 2 pixels wide.
+TEST(ButtonTextRoom, IsWhatTheButtonAsksForBesidesItsText) {
+  tk::Interp tk;
+  const tk::Widget root = tk::Widget::root(tk);
+  tk::Style(tk).theme_use("clam");
+  const struct {
+    const char* padding;
+    int border;
+  } cases[] = {{"14 9", 1}, {"14 9", 0}, {"16 10", 3}, {"4 2 8 2", 1}, {"5", 2}};
+  for (const auto& c : cases) {
+    const std::string style = "Case" + std::to_string(&c - cases) + ".TButton";
+    tk.call({"ttk::style", "configure", style, "-padding", c.padding, "-borderwidth", c.border, "-focusthickness",
+             0, "-font", tk::Value({"TkDefaultFont", 10})});
+    const std::string text = "Connect the selected account";
+    const tk::Widget button = root.create("ttk::button", {"-style", style, "-text", text});
+    const long long text_width =
+        tk.call({"font", "measure", tk.eval({"ttk::style", "lookup", style, "-font"}), text}).to_int();
+    EXPECT_EQ(button_text_room(button, button.winfo("reqwidth")), text_width) << c.padding << " / " << c.border;
+  }
+}
+
+// Buttons side by side in a row too narrow for their one-line texts are broken so that every button
+// gets the width it asks for, at every row width down to where the theme's least button width (clam
+// asks for 11 average characters) and not the texts decides.
+TEST(ButtonRowFitting, EveryButtonOfANarrowRowGetsItsWidth) {
+  tk::Interp tk;
+  const tk::Widget root = tk::Widget::root(tk);
+  tk::Style(tk).theme_use("clam");
+  tk.call({"ttk::style", "configure", "Row.TButton", "-padding", tk::Value({14, 9}), "-borderwidth", 1,
+           "-focusthickness", 0});
+  const tk::Widget row = root.create("ttk::frame", {"-width", 600, "-height", 120});
+  tk.call({"pack", "propagate", row.path(), 0});
+  row.pack();
+  std::vector<std::pair<tk::Widget, std::string>> buttons;
+  for (const char* text : {"Add an Instagram account", "Edit the selected account", "Remove the selected account",
+                           "Open Chrome and connect the Instagram account"}) {
+    const tk::Widget button = row.create("ttk::button", {"-style", "Row.TButton"});
+    button.pack({"-side", "left", "-padx", 4});
+    buttons.emplace_back(button, text);
+  }
+  keep_button_row_fitted(row, buttons, "en");
+  for (long long width = 900; width >= 540; width -= 9) {
+    row.configure({"-width", width});
+    tk.update();
+    ASSERT_EQ(row.winfo("width"), width);
+    for (const auto& [button, text] : buttons) {
+      EXPECT_LE(button.winfo("reqwidth"), button.winfo("width")) << width << " px: \"" << button.cget("-text") << "\"";
     }
   }
 }

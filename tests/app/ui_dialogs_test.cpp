@@ -138,12 +138,14 @@ TEST(LocalizedDialog, WidthStaysWithinItsLimits) {
   tk::Interp tk;
   const tk::Widget root = tk::Widget::root(tk);
   // The message wraps at 440 pixels, so only a short one meets a limit (the lower one).
-  for (const std::string message : {std::string("Hi"), std::string(400, 'W')}) {
+  for (const std::string& message : {std::string("Hi"), std::string(400, 'W')}) {
     act_on_next_dialog(tk, [&](const tk::Widget& d) {
       tk.update_idletasks();
       const std::string geometry = tk.eval({"wm", "geometry", d.path()});
       const long long width = std::stoll(geometry.substr(0, geometry.find('x')));
-      if (message == "Hi") EXPECT_EQ(width, 360) << geometry;
+      if (message == "Hi") {
+        EXPECT_EQ(width, 360) << geometry;
+      }
       EXPECT_GE(width, 360);
       EXPECT_LE(width, 520);
     });

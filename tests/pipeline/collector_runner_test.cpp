@@ -264,7 +264,7 @@ TEST(FreeConfigManager, MaximumReelAge) {
   EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", 99.9}}).get_validation_max_reel_age_hours(), 99);
   EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", -99.9}}).get_validation_max_reel_age_hours(), -99);
   EXPECT_EQ(FreeConfigManager(Json{{"max_reel_age_hours", true}}).get_validation_max_reel_age_hours(), 1);
-  for (const Json bad : {Json(nullptr), Json("99.9"), Json::array(), Json("")}) {
+  for (const Json& bad : {Json(nullptr), Json("99.9"), Json::array(), Json("")}) {
     EXPECT_THROW(FreeConfigManager(Json{{"max_reel_age_hours", bad}}).get_validation_max_reel_age_hours(),
                  std::invalid_argument)
         << bad.dump();

@@ -54,7 +54,7 @@ class Pipeline : public ::testing::Test {
 };
 
 TEST_F(Pipeline, NoAccountsIsAnErrorResultAndRunsNothing) {
-  for (const Json empty : {Json(nullptr), Json::array()}) {
+  for (const Json& empty : {Json(nullptr), Json::array()}) {
     ScriptedCollection collection(db, Json::object());
     FreePipelineRunner pipeline(collection);
     const Json result = pipeline.run(empty, browser, "chrome", dir.path(), callback);
