@@ -53,4 +53,13 @@ xvfb-run -a -s "-screen 0 1600x1000x24" sh -c '
   status=0
   ctest --output-on-failure --parallel "$1" --timeout 2400 || status=$?
   kill -- -"$keeper" 2>/dev/null || true
-  exit "$status"' sh "${PINEMOTH_JOBS:-4}"
+  exit "$status"' sh "${PINEMOTH_JOBS:-4}" || status=$?
+
+# Each Windows test program runs as one CTest test, which hides the cases it skipped; name them,
+# each with the reason it gave.
+awk '/: Skipped$/ { reason = ""; taking = 1; next }
+  /^\[  SKIPPED \] [^ ]+ \(/ { if (taking) printf "  %s: %s\n", $4, reason; taking = 0; next }
+  taking { reason = reason (reason == "" ? "" : " ") $0 }' Testing/Temporary/LastTest.log >skipped.txt || true
+echo "Cases skipped under Wine: $(wc -l <skipped.txt)"
+cat skipped.txt
+exit "${status:-0}"
