@@ -1,5 +1,6 @@
 // At the window's default size every navigation and button text is drawn whole, in every interface
-// language: every button gets at least the width that its text asks for.
+// language: every button gets at least the width that its text asks for, and every table heading
+// fits its column.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,6 +54,18 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
         if (button.winfo("viewable") == 0) continue;
         EXPECT_LE(button.winfo("reqwidth"), button.winfo("width"))
             << lang << ", " << page << " page: \"" << button.cget("-text") << "\"";
+      }
+      // A table's column heading is drawn whole inside its column, whose width is fixed: the heading
+      // font's measure of the text, with the heading's padding and border (3 and 2 pixels a side).
+      const tk::Value heading_font = app.interp().call({"ttk::style", "lookup", "Treeview.Heading", "-font"});
+      for (const tk::Widget& table : find_widgets(app, "Treeview")) {
+        if (table.winfo("viewable") == 0) continue;
+        for (const tk::Value& column : table.call({"cget", "-columns"}).items()) {
+          const std::string heading = table.call({"heading", column, "-text"}).str();
+          const long long width = table.call({"column", column, "-width"}).to_int();
+          const long long needed = app.interp().call({"font", "measure", heading_font, heading}).to_int() + 2 * (3 + 2);
+          EXPECT_LE(needed, width) << lang << ", " << page << " page, column " << column.str() << ": \"" << heading << "\"";
+        }
       }
     }
     // The sidebar's own texts (tagline, language caption, footer) stay inside its fixed width.
