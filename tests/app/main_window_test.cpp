@@ -40,7 +40,6 @@ TEST(MainWindow, EnglishStartShowsTheDashboardWithTheDefaults) {
 }
 
 TEST(MainWindow, PersianStartUsesThePrivateFontAndTheFixedTitle) {
-  PINEMOTH_SKIP_UNDER_WINE("under Wine Tk does not find the font that the program registers as private");
   pinemoth::test::TempDir temp;
   const AppFolders folders = folders_in(temp.path());
   std::filesystem::create_directories(folders.config);
