@@ -12,6 +12,7 @@
 #include "app/free_app.hpp"
 #include "app/shell_rules.hpp"
 #include "i18n/languages.hpp"
+#include "support/environment.hpp"
 #include "support/temp_dir.hpp"
 #include "tk/interp.hpp"
 #include "window_fixture.hpp"
@@ -58,8 +59,11 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
       // A table's column heading is drawn whole inside its column, whose width is fixed: the heading
       // font's measure of the text, with the heading's padding and border (3 and 2 pixels a side).
       const tk::Value heading_font = app.interp().call({"ttk::style", "lookup", "Treeview.Heading", "-font"});
+      // Under Wine the font that stands in for Segoe UI has no Arabic letters, so Tk measures each
+      // Arabic word in another font there; that says nothing of the widths on Windows.
+      const bool measured_apart = pinemoth::test::under_wine() && lang == "ar";
       for (const tk::Widget& table : find_widgets(app, "Treeview")) {
-        if (table.winfo("viewable") == 0) continue;
+        if (measured_apart || table.winfo("viewable") == 0) continue;
         for (const tk::Value& column : table.call({"cget", "-columns"}).items()) {
           const std::string heading = table.call({"heading", column, "-text"}).str();
           const long long width = table.call({"column", column, "-width"}).to_int();
