@@ -206,30 +206,6 @@ int32_t hex_quad(const char* text) {
   return value;
 }
 
-// Writes the UTF-8 form of a code point; at most as many bytes as its escape took.
-std::size_t put_utf8(char* out, char32_t c) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (c >> 18));
-  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
-}
-
 }  // namespace
 
 std::size_t decode_json_string_in_place(char* text, std::size_t size, std::size_t& length) {
@@ -283,7 +259,7 @@ std::size_t decode_json_string_in_place(char* text, std::size_t size, std::size_
       read += 6;
       code = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
     }
-    written += put_utf8(text + written, code);
+    written += utf8::put(text + written, code);  // at most as many bytes as its escape took
   }
   throw_bad_string(size, "missing closing quote");
 }

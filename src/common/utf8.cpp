@@ -27,16 +27,21 @@ std::optional<char32_t> previous(std::string_view text, std::size_t& pos, std::s
   return static_cast<char32_t>(c);
 }
 
-void append(std::string& out, char32_t c) {
-  uint8_t buffer[U8_MAX_LENGTH];
+std::size_t put(char* out, char32_t c) {
+  auto* bytes = reinterpret_cast<uint8_t*>(out);
   int32_t length = 0;
   UBool error = false;
-  U8_APPEND(buffer, length, U8_MAX_LENGTH, static_cast<UChar32>(c), error);
+  U8_APPEND(bytes, length, U8_MAX_LENGTH, static_cast<UChar32>(c), error);
   if (error) {
     length = 0;
-    U8_APPEND_UNSAFE(buffer, length, REPLACEMENT_CHARACTER);
+    U8_APPEND_UNSAFE(bytes, length, REPLACEMENT_CHARACTER);
   }
-  out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+  return static_cast<std::size_t>(length);
+}
+
+void append(std::string& out, char32_t c) {
+  char buffer[U8_MAX_LENGTH];
+  out.append(buffer, put(buffer, c));
 }
 
 std::size_t count(std::string_view text) {

@@ -23,6 +23,8 @@ std::optional<char32_t> previous(std::string_view text, std::size_t& pos, std::s
 // Appends the UTF-8 form of `c`; something that is no code point (a surrogate, beyond U+10FFFF)
 // is written as the replacement character.
 void append(std::string& out, char32_t c);
+// The same written at `out`, which has room for 4 bytes; returns how many were written.
+std::size_t put(char* out, char32_t c);
 
 // The number of code points, a malformed sequence counting as one.
 std::size_t count(std::string_view text);
