@@ -92,26 +92,17 @@ function(pinemoth_package name)
   endif()
 endfunction()
 
-# pinemoth_test_suite(<name> [DEPS <targets>...] [LINUX_ONLY "<file>: <reason>"...])
+# pinemoth_test_suite(<name> [DEPS <targets>...])
 # One test program per package, <name>_tests, made of the *_test.cpp files of tests/<name>/;
 # every test case becomes a CTest test of its own. Files ending in _windows_test.cpp or
-# _linux_test.cpp are taken only on their own platform. A file named in LINUX_ONLY cannot run in
-# the Windows build either; it is left out there and reported as a skipped test with its reason.
+# _linux_test.cpp are taken only on their own platform.
 # DEPS names exactly the packages that the suite's includes use (test_support comes with every
 # suite); a suite includes no package above its own.
 function(pinemoth_test_suite name)
-  cmake_parse_arguments(P "" "" "DEPS;LINUX_ONLY" ${ARGN})
+  cmake_parse_arguments(P "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(WIN32)
     list(FILTER sources EXCLUDE REGEX "_linux_test\\.cpp$")
-    foreach(entry ${P_LINUX_ONLY})
-      string(REGEX REPLACE ":.*$" "" file "${entry}")
-      string(REGEX REPLACE "^[^:]*: *" "" reason "${entry}")
-      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
-      get_filename_component(stem ${file} NAME_WE)
-      add_test(NAME ${name}_tests.${stem} COMMAND ${CMAKE_COMMAND} -E echo "skipped on Windows: ${reason}")
-      set_tests_properties(${name}_tests.${stem} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped on Windows")
-    endforeach()
   else()
     list(FILTER sources EXCLUDE REGEX "_windows_test\\.cpp$")
   endif()
