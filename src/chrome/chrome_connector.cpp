@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/console.hpp"
+#include "common/ignoring_errors.hpp"
 #include "common/lenient.hpp"
 
 namespace pinemoth::chrome {
@@ -55,18 +56,8 @@ bool tab_answers(const std::shared_ptr<Page>& page) {
 }
 
 void ChromeConnector::close() {
-  if (browser_) {
-    try {
-      browser_->close();
-    } catch (...) {
-    }
-  }
-  if (client_) {
-    try {
-      client_->stop();
-    } catch (...) {
-    }
-  }
+  if (browser_) common::ignoring_errors([&] { browser_->close(); });
+  if (client_) common::ignoring_errors([&] { client_->stop(); });
   browser_ = nullptr;
   context_ = nullptr;
   page_ = nullptr;

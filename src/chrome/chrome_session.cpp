@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/console.hpp"
+#include "common/ignoring_errors.hpp"
 
 namespace pinemoth::chrome {
 
@@ -43,12 +44,7 @@ std::shared_ptr<Page> ChromeSession::connect() {
 }
 
 void ChromeSession::close() {
-  if (connector_) {
-    try {
-      connector_->close();
-    } catch (...) {
-    }
-  }
+  if (connector_) common::ignoring_errors([&] { connector_->close(); });
   connector_ = nullptr;
   page_ = nullptr;
 }

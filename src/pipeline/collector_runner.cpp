@@ -5,6 +5,7 @@
 
 #include "common/lenient.hpp"
 #include "common/cancellation.hpp"
+#include "common/ignoring_errors.hpp"
 #include "free_core/free_database.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -156,18 +157,8 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
     last_status = run_status::error;
   }
 
-  if (session) {
-    try {
-      session->close();
-    } catch (...) {
-    }
-  }
-  if (manager) {
-    try {
-      manager->close_chrome();
-    } catch (...) {
-    }
-  }
+  if (session) common::ignoring_errors([&] { session->close(); });
+  if (manager) common::ignoring_errors([&] { manager->close_chrome(); });
   db.finish_run(run_id, status, count, message);
 
   if (failure) std::rethrow_exception(failure);
