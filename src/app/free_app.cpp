@@ -4,7 +4,6 @@
 
 #include "app/results_view.hpp"
 
-#include "app/external_link.hpp"
 #include "app/theme.hpp"
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
@@ -126,32 +125,13 @@ std::string FreeApp::tr(const std::string& key) const { return i18n::translate(k
 // The window's operations, each handed to the part of the window that holds its code.
 void FreeApp::_theme() { apply_theme(*this); }
 void FreeApp::_build_shell() { shell_.build(); }
-void FreeApp::_navigate(const std::function<void()>& callback, const std::string& label) {
-  shell_.navigate(callback, label);
-}
-void FreeApp::_set_restricted_navigation(bool disabled) { shell_.set_restricted_navigation(disabled); }
-void FreeApp::_clear() { shell_.clear(); }
-void FreeApp::_change_lang() { shell_.change_language(); }
-tk::Widget FreeApp::_scrollable_page(int padding) { return shell_.scrollable_page(padding); }
-void FreeApp::_page_heading(const tk::Widget& parent, const std::string& title) {
-  shell_.page_heading(parent, title);
-}
 void FreeApp::show_dashboard() { dashboard_page_.show(); }
-void FreeApp::_log(const common::Json& msg) { pipeline_.log(msg); }
 void FreeApp::start_pipeline() { pipeline_.start(); }
 void FreeApp::stop_pipeline() { pipeline_.stop(); }
 void FreeApp::_drain_events() { pipeline_.drain_events(); }
 void FreeApp::show_accounts() { accounts_page_.show(); }
-void FreeApp::_refresh_accounts() { accounts_page_.refresh(); }
-void FreeApp::_add_account() { accounts_page_.add_account(); }
-void FreeApp::_connect_instagram() { instagram_connect_.connect(); }
-void FreeApp::_edit_account() { accounts_page_.edit_selected(); }
-void FreeApp::_remove_account() { accounts_page_.remove_selected(); }
 void FreeApp::show_results() { results_page_.show(); }
 void FreeApp::show_settings() { settings_page_.show(); }
-void FreeApp::_browse_chrome() { settings_page_.browse_chrome(); }
-void FreeApp::_save_settings() { settings_page_.save(); }
-void FreeApp::_open_external_link(const std::string& url) { open_external_link(*this, url); }
 void FreeApp::show_pro() { pro_page_.show(); }
 void FreeApp::show_guide() { guide_page_.show(); }
 

@@ -119,22 +119,7 @@ class FreeApp : private TkInterpreterHolder, public tk::Widget {
  private:
   void _theme();
   void _build_shell();
-  void _navigate(const std::function<void()>& callback, const std::string& label);
-  void _set_restricted_navigation(bool disabled);
-  void _clear();
-  void _change_lang();
-  void _log(const common::Json& msg);
   void _drain_events();
-  tk::Widget _scrollable_page(int padding = 12);
-  void _page_heading(const tk::Widget& parent, const std::string& title);
-  void _refresh_accounts();
-  void _add_account();
-  void _connect_instagram();
-  void _edit_account();
-  void _remove_account();
-  void _browse_chrome();
-  void _save_settings();
-  void _open_external_link(const std::string& url);
   void _close();
 
   tk::Photo _icon;  // not valid() when no PNG icon loaded

@@ -370,6 +370,11 @@ bool Interp::var_exists(const std::string& name) const {
   return Tcl_GetVar2Ex(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY) != nullptr;
 }
 
+void Interp::unset_var(const std::string& name) noexcept {
+  if (interp_ == nullptr || Tcl_InterpDeleted(interp_)) return;
+  Tcl_UnsetVar2(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY);
+}
+
 bool Interp::window_exists(const std::string& path) {
   if (Tk_MainWindow(interp_) == nullptr) return false;
   return call({"winfo", "exists", path}).str() == "1";

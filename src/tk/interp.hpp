@@ -120,6 +120,8 @@ class Interp {
   void set_var(const std::string& name, const Value& value);
   std::string get_var(const std::string& name) const;  // empty text for a missing variable
   bool var_exists(const std::string& name) const;
+  // Removes the variable and its traces; nothing when there is none.
+  void unset_var(const std::string& name) noexcept;
 
   bool window_exists(const std::string& path);
   // Runs the event loop until every main window is gone.

@@ -1,5 +1,7 @@
 #include "tk/widget.hpp"
 
+#include <utility>
+
 namespace pinemoth::tk {
 
 Widget Widget::create(const std::string& kind, const Options& options) const {
@@ -65,6 +67,30 @@ void Widget::wait_window() const { interp_->call({"tkwait", "window", path_}); }
 StringVar::StringVar(Interp& interp, const std::string& value)
     : interp_(&interp), name_(interp.unique_name("::pinemoth::variable")) {
   set(value);
+}
+
+StringVar::~StringVar() { release(); }
+
+StringVar::StringVar(StringVar&& other) noexcept
+    : interp_(std::exchange(other.interp_, nullptr)), name_(std::move(other.name_)) {
+  other.name_.clear();
+}
+
+StringVar& StringVar::operator=(StringVar&& other) noexcept {
+  if (this != &other) {
+    release();
+    interp_ = std::exchange(other.interp_, nullptr);
+    name_ = std::move(other.name_);
+    other.name_.clear();
+  }
+  return *this;
+}
+
+void StringVar::release() noexcept {
+  if (interp_ == nullptr || name_.empty()) return;
+  interp_->unset_var(name_);
+  interp_ = nullptr;
+  name_.clear();
 }
 
 std::string StringVar::get() const { return interp_->get_var(name_); }

@@ -60,11 +60,18 @@ class Widget {
   std::string path_;
 };
 
-// A Tcl variable of its own name, for -textvariable and -variable options.
+// A Tcl variable of its own name, for -textvariable and -variable options. It owns the variable:
+// the variable (with its traces) goes when the StringVar is destroyed or assigned another, so a
+// page made anew at each visit leaves none behind. Move-only; it must not outlive its interpreter.
 class StringVar {
  public:
   StringVar() = default;
   StringVar(Interp& interp, const std::string& value = "");
+  ~StringVar();
+  StringVar(const StringVar&) = delete;
+  StringVar& operator=(const StringVar&) = delete;
+  StringVar(StringVar&& other) noexcept;
+  StringVar& operator=(StringVar&& other) noexcept;
   const std::string& name() const { return name_; }
   std::string get() const;
   void set(const std::string& value) const;
@@ -72,6 +79,8 @@ class StringVar {
   operator Value() const { return Value(name_); }
 
  private:
+  void release() noexcept;
+
   Interp* interp_ = nullptr;
   std::string name_;
 };

@@ -108,6 +108,23 @@ TEST(Shell, ClearingRemovesTheWholePage) {
   EXPECT_FALSE(app.start_btn->exists());
 }
 
+// Every page that is made anew at each visit takes its variables with it when it goes.
+TEST(Shell, PageVisitsLeaveNoVariablesBehind) {
+  pinemoth::test::TempDir temp;
+  FreeApp app(folders_in(temp.path()));
+  const auto variables = [&app] { return app.interp().call({"info", "vars", "::pinemoth::variable*"}).items().size(); };
+  const auto round = [&app] {
+    app.show_results();
+    app.show_settings();
+    app.show_accounts();
+    app.show_dashboard();
+  };
+  round();
+  const std::size_t after_one_round = variables();
+  for (int i = 0; i < 20; ++i) round();
+  EXPECT_EQ(variables(), after_one_round);
+}
+
 TEST(Shell, ScrollablePageWheelWorksAppWideUntilThePageGoes) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));

@@ -130,6 +130,25 @@ TEST(TkInterp, StringVariablesFollowTheirWidgets) {
   EXPECT_EQ(text.get(), "typed");
 }
 
+TEST(TkInterp, AStringVariableGoesWithItsOwner) {
+  Interp tk;
+  std::string first_name;
+  {
+    StringVar text(tk, "first");
+    first_name = text.name();
+    tk.call({"trace", "add", "variable", text.name(), "write", callback([] {})});
+    StringVar moved(std::move(text));
+    EXPECT_EQ(moved.name(), first_name);
+    EXPECT_TRUE(tk.var_exists(first_name));
+    moved = StringVar(tk, "second");  // the first variable goes when another takes its place
+    EXPECT_FALSE(tk.var_exists(first_name));
+    EXPECT_TRUE(tk.var_exists(moved.name()));
+    first_name = moved.name();
+  }
+  EXPECT_FALSE(tk.var_exists(first_name));
+  EXPECT_EQ(tk.eval({"info", "vars", "::pinemoth::variable*"}), "");
+}
+
 }  // namespace
 }  // namespace pinemoth::tk
 
