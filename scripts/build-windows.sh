@@ -30,6 +30,8 @@ packages=(
   # fonts for Devanagari and CJK inside the Wine prefix
   fonts-noto-core fonts-noto-cjk
   zip
+  # the package tests read the program's resources and find its window
+  icoutils xdotool
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -133,6 +135,28 @@ build_icu() {
     make -j"$jobs" >make.log 2>&1 && make install >install.log 2>&1)
 }
 
+# ICU's data library holds only the items that the program reads: the compatibility decompositions
+# (nfkc.nrm) that the Arabic shaper uses. Character properties, the bidirectional algorithm, NFC and
+# case folding are compiled into icuuc itself, and nothing uses a converter, a locale's resources,
+# break iterators or collation. The whole data is 31 MB; a missing item shows as an ICU error.
+icu_data_items=(nfkc.nrm)
+build_icu_data() {
+  local src native filtered archive
+  src=$(source_dir 'icu-*')/source
+  native="$work/icu-native"
+  filtered="$work/icu-data"
+  archive=$(basename "$(ls "$src"/data/in/icudt*l.dat)")
+  rm -rf "$filtered"
+  mkdir -p "$filtered/items"
+  printf '%s\n' "${icu_data_items[@]}" >"$filtered/items.txt"
+  LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg" -d "$filtered/items" -x "$filtered/items.txt" "$src/data/in/$archive"
+  LD_LIBRARY_PATH="$native/lib" "$native/bin/icupkg" -s "$filtered/items" -a "$filtered/items.txt" new "$filtered/$archive"
+  # ICU's own data build, fed with the cut archive; the library keeps its name and its one symbol.
+  (cd "$work/icu-win/data" && rm -rf out build-local packagedata &&
+    make ICUDATA_SOURCE_ARCHIVE="$filtered/$archive" >"$filtered/make.log" 2>&1)
+  cp "$work/icu-win/lib/icudt${icu_v%%.*}.dll" "$prefix/bin/"
+}
+
 build_gtest() {
   cmake -S /usr/src/googletest -B "$work/gtest" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
@@ -184,11 +208,15 @@ step headers link_header_libraries
 step tcl_tk build_tcl_tk
 step sqlite build_sqlite
 step icu build_icu
+step "icu_data-$(printf '%s ' "${icu_data_items[@]}" | md5sum | cut -c1-8)" build_icu_data
 step gtest build_gtest
 log "third-party libraries ready in $prefix"
 [ "${1:-}" = "--third-party-only" ] && exit 0
 
 # ---- 3. the program and its tests ----
+# The private Persian font, which the program folder must carry.
+bash scripts/persian-font.sh --required
+
 # The DLLs of mingw's own runtime that the program and ICU link to.
 runtime_dlls=(
   /usr/lib/gcc/$triplet/12-posix/libstdc++-6.dll
@@ -210,25 +238,40 @@ g++ -std=c++20 -O2 -DPINEMOTH_CHROMIUM_SCRIPT="\"$repo/tests/support/chromium-he
   "$repo/tests/support/wine/chromium_launcher.cpp" -o "$build/native/chromium-headless"
 
 # Every program in build-win/bin finds its DLLs and Tcl's and Tk's scripts beside it, as the
-# installed program does.
+# installed program does, and the very files that the program folder ships: the DLLs stripped of
+# their symbols (libstdc++ alone carries 22 MB of them), the script libraries without what the
+# program never reads.
 for dll in "${runtime_dlls[@]}" "$prefix"/bin/*.dll; do
-  cp -u "$dll" "$build/bin/"
+  if [ "$dll" -nt "$build/bin/$(basename "$dll")" ]; then
+    cp "$dll" "$build/bin/"
+    "$triplet-strip" "$build/bin/$(basename "$dll")"
+  fi
 done
 rm -rf "$build/bin/tcl" "$build/bin/tk"
 cp -r "$prefix/lib/tcl8.6" "$build/bin/tcl"
 cp -r "$prefix/lib/tk8.6" "$build/bin/tk"
+# Tcl: the time zones and the month names are for [clock], which the program does not use; of the
+# encodings it needs only those of Windows' code pages (the system encoding when the active code
+# page is not UTF-8) and the symbol fonts' encoding; http, opt are packages it never loads.
+rm -rf "$build/bin/tcl"/{tzdata,msgs,http1.0,opt0.4}
+find "$build/bin/tcl/encoding" -name '*.enc' ! -name 'cp*.enc' ! -name 'symbol.enc' -delete
+# Tk: its demos and their images, the message catalogs of its own dialogs (read through msgcat,
+# which is not shipped: the Windows dialogs are the system's), and a C source.
+rm -rf "$build/bin/tk"/{demos,images,msgs,tkAppInit.c}
 
 # ---- 4. the program folder ----
 dist="$repo/dist/PinemothFree-win64"
 rm -rf "$dist"
 mkdir -p "$dist"
 cp "$build/bin/app_free.exe" "$dist/"
-for dll in "${runtime_dlls[@]}" "$prefix"/bin/{tcl86,tk86,zlib1,icuuc72,icuin72,icudt72}.dll; do
-  cp "$dll" "$dist/"
+"$triplet-strip" "$dist/app_free.exe"
+for dll in "${runtime_dlls[@]}" "$prefix"/bin/{tcl86,tk86,zlib1,icuuc72,icudt72}.dll; do
+  cp "$build/bin/$(basename "$dll")" "$dist/"
 done
 cp -r "$build/bin/tcl" "$build/bin/tk" "$dist/"
 # config/ and assets/ (the font among them) as the build laid them beside the program.
 cp -r "$build/bin/config" "$build/bin/assets" "$dist/"
-"$triplet-strip" "$dist/app_free.exe"
-(cd "$repo/dist" && rm -f PinemothFree-win64.zip && zip -qr PinemothFree-win64.zip PinemothFree-win64)
-log "program folder: $dist (and dist/PinemothFree-win64.zip)"
+(cd "$repo/dist" && rm -f PinemothFree-win64.zip && zip -qr -9 PinemothFree-win64.zip PinemothFree-win64)
+megabytes() { awk -v bytes="$1" 'BEGIN { printf "%.1f MB", bytes / 1048576 }'; }
+log "program folder: $dist ($(megabytes "$(du -sb "$dist" | cut -f1)"))"
+log "zip: $repo/dist/PinemothFree-win64.zip ($(megabytes "$(stat -c %s "$repo/dist/PinemothFree-win64.zip")"))"

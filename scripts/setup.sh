@@ -19,8 +19,6 @@ packages=(
   # fonts for every interface text: Latin, Arabic and Devanagari (Noto Sans in place of Segoe UI),
   # and Chinese with the symbols such as ⓘ
   fonts-noto-core fonts-noto-cjk
-  # names the private font's family for Windows' text output (below)
-  python3-fonttools
 )
 if [ "$purpose" != "run" ]; then
   packages+=(
@@ -45,42 +43,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm, for the font below: the machine's own Node.js often brings it; Debian's packages otherwise.
-if ! command -v npm >/dev/null 2>&1; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
-fi
-
-# The private Persian font, from its npm package, into .fonts/ (the build copies it to assets/).
-font_package="vazir-font@30.1.0"
-if [ ! -f .fonts/node_modules/vazir-font/dist/Farsi-Digits/Vazir-Medium-FD.ttf ]; then
-  # Without the font the program still runs, in Tk's default font, as it does when the font cannot
-  # be registered; so a registry that cannot be reached is a warning, not the end of the build.
-  npm install --no-save --no-audit --no-fund --prefix "$PWD/.fonts" "$font_package" ||
-    echo "Warning: could not install $font_package from npm; Persian text will use the default font." >&2
-fi
-
-# The program asks for the family "Vazir FD". Fontconfig finds the Medium file under that name (its
-# typographic family), but Windows' text output, which Tk uses there, knows a font only by its
-# legacy family name, "Vazir Medium FD" in this file. The copy that the build ships names its
-# legacy family "Vazir FD" too, with nothing else of the file changed.
-font_source=.fonts/node_modules/vazir-font/dist/Farsi-Digits/Vazir-Medium-FD.ttf
-font_shipped=.fonts/Vazir-Medium-FD.ttf
-if [ -f "$font_source" ] && { [ ! -f "$font_shipped" ] || [ "$font_source" -nt "$font_shipped" ]; }; then
-  # Debian's own Python, which python3-fonttools belongs to (a python3 earlier on PATH may lack it)
-  /usr/bin/python3 - "$font_source" "$font_shipped" <<'PY'
-import sys
-from fontTools.ttLib import TTFont
-
-font = TTFont(sys.argv[1])
-for record in font["name"].names:
-    if record.nameID == 1:
-        record.string = "Vazir FD"
-font.save(sys.argv[2])
-PY
-fi
+# The private Persian font, into .fonts/ (the build copies it to assets/).
+bash scripts/persian-font.sh
 
 if [ "$purpose" = "test" ]; then
   cmake -S . -B build -G Ninja -DPINEMOTH_BUILD_TESTS=ON -DPINEMOTH_BUILD_BENCHMARKS=ON

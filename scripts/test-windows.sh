@@ -41,6 +41,10 @@ wineserver -w
 export PINEMOTH_UNDER_WINE=1
 export PINEMOTH_CHROMIUM_LAUNCHER="$repo/build-win/native/chromium-headless"
 
+# The program folder as it ships: its files and resources, checked on this machine.
+package_status=0
+bash tests/package/windows_package_test.sh dist/PinemothFree-win64 build-win || package_status=$?
+
 cd build-win
 # Wine's own background programs (services, the desktop window) start with the first Windows
 # program of a session and keep its standard output and error open until the session ends, so
@@ -49,11 +53,13 @@ cd build-win
 xvfb-run -a -s "-screen 0 1600x1000x24" sh -c '
   setsid sh -c "sleep 7200 | wine cmd /c pause" </dev/null >/dev/null 2>&1 &
   keeper=$!
-  wine bin/app_free.exe --rtl-self-test </dev/null >/dev/null 2>&1 || true
   status=0
+  # The shipped folder itself, started under Wine before the tests run.
+  bash "$2/tests/package/windows_start_test.sh" "$2/dist/PinemothFree-win64" || status=$?
   ctest --output-on-failure --parallel "$1" --timeout 2400 || status=$?
   kill -- -"$keeper" 2>/dev/null || true
-  exit "$status"' sh "${PINEMOTH_JOBS:-4}" || status=$?
+  exit "$status"' sh "${PINEMOTH_JOBS:-4}" "$repo" || status=$?
+[ "$package_status" -eq 0 ] || status=$package_status
 
 # Each Windows test program runs as one CTest test, which hides the cases it skipped; name them,
 # each with the reason it gave.
