@@ -30,6 +30,10 @@ TEST(DevToolsTabEvents, ACrashedOrDetachedTabFailsItsPendingCallAndEveryLaterOne
       {"detached", FakeTab::browser_event("Target.detachedFromTarget", {{"sessionId", FakeTab::session}}),
        "closed or detached"},
       {"crashed", FakeTab::event("Inspector.targetCrashed", Json::object()), "renderer crashed"},
+      {"crashed, told by the browser",
+       FakeTab::browser_event("Target.targetCrashed",
+                              {{"targetId", FakeTab::target}, {"status", "crashed"}, {"errorCode", 139}}),
+       "renderer crashed"},
       {"destroyed", FakeTab::browser_event("Target.targetDestroyed", {{"targetId", FakeTab::target}}), "closed"},
   };
   for (const auto& c : cases) {
