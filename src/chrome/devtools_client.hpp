@@ -6,7 +6,10 @@
 // delivered on that thread and only while it is inside one of the instance's calls (goto_url,
 // evaluate, wait_for_function and the rest), never during the caller's own sleeps; responses that
 // arrive in between are delivered during the next call. The client runs no thread of its own
-// that calls handlers, so handlers never run at the same time as the caller's code.
+// that calls handlers, so handlers never run at the same time as the caller's code. A handler's
+// own calls (Response::json) share the limit of the call that delivers to it, and the responses
+// that this limit leaves are delivered during the next call; so are those left once the process's
+// stop signal is raised, which also ends a handler's call that is still waiting.
 //
 // Every failure is a DevToolsError with a text that the callers print or pass on.
 #include <chrono>

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "chrome/devtools_endpoint.hpp"
+#include "common/cancellation.hpp"
 #include "common/json_form.hpp"
 
 namespace pinemoth::chrome {
@@ -24,6 +25,19 @@ constexpr std::size_t max_message_size = 512u * 1024 * 1024;
 // be read once they have finished loading (Chrome's own default drops bodies of about 20 MB).
 constexpr int64_t max_resource_buffer = 256ll * 1024 * 1024;
 constexpr int64_t max_total_buffer = 512ll * 1024 * 1024;
+// How often a handler's own call looks at the stop signal while it waits, as the collection's
+// waits do.
+constexpr auto stop_poll_interval = std::chrono::milliseconds(250);
+
+// The lifecycle events of a document that a navigation can wait for (Page::goto_url); Chrome
+// sends a dozen others, which nobody asks about.
+bool awaited_lifecycle_event(const std::string& name) {
+  return name == "DOMContentLoaded" || name == "load";
+}
+
+std::size_t bytes_kept(const std::string& request_id, const std::string& url) {
+  return request_id.size() + url.size();
+}
 
 std::string too_deep_text() {
   return "nested more than " + std::to_string(common::MAX_NETWORK_JSON_DEPTH) + " levels deep";
@@ -193,13 +207,20 @@ void Connection::run_step(Deadline deadline, const std::function<bool()>& done) 
   io_.run_one_until(deadline);
 }
 
-bool Connection::wait_until(Deadline deadline, const std::function<bool()>& done) {
+bool Connection::wait_until(Deadline deadline, const std::function<bool()>& done,
+                            std::optional<Deadline> delivery_deadline) {
   for (;;) {
-    deliver_finished_responses();
+    deliver_finished_responses(delivery_deadline.value_or(deadline));
     if (done()) return true;
     throw_if_unusable();
     if (Clock::now() >= deadline) return false;
-    run_step(deadline, done);
+    if (!in_handler()) {
+      run_step(deadline, done);
+      continue;
+    }
+    // A handler's call (a body that does not come) must not hold up a run that is stopping.
+    if (common::stop_requested()) return false;
+    run_step(std::min(deadline, Clock::now() + stop_poll_interval), done);
   }
 }
 
@@ -358,39 +379,70 @@ void Connection::on_event(const std::string& method, const Json& params,
       session.lifecycle_loader = text_of("loaderId");
       session.lifecycle_names.clear();
     }
-    session.lifecycle_names.insert(text_of("name"));
+    if (const std::string name = text_of("name"); awaited_lifecycle_event(name))
+      session.lifecycle_names.insert(name);
   } else if (method == "Network.requestWillBeSent") {
     // A redirect is reported with the request that follows it; it has no body to wait for.
     const auto redirect = params.find("redirectResponse");
     if (redirect == params.end() || !redirect->is_object()) return;
-    finished_responses_.push_back({session_id, text_of("requestId"), text_member(*redirect, "url"),
-                                   redirect->value("status", 0), true});
+    queue_finished({session_id, text_of("requestId"), text_member(*redirect, "url"),
+                    redirect->value("status", 0), true});
   } else if (method == "Network.responseReceived") {
     const auto response = params.find("response");
     if (response == params.end() || !response->is_object()) return;
-    session.responses_loading[text_of("requestId")] = {text_member(*response, "url"),
-                                                       response->value("status", 0)};
+    auto& by_id = session.responses_loading.get<1>();
+    if (const auto known = by_id.find(text_of("requestId")); known != by_id.end()) {
+      session.loading_bytes -= bytes_kept(known->request_id, known->url);
+      by_id.erase(known);
+    }
+    LoadingResponse loading{text_of("requestId"), text_member(*response, "url"),
+                            response->value("status", 0)};
+    session.loading_bytes += bytes_kept(loading.request_id, loading.url);
+    session.responses_loading.push_back(std::move(loading));
+    // Responses that never finish: the oldest are forgotten, and their end hands on nothing.
+    while (session.responses_loading.size() > max_responses_kept ||
+           session.loading_bytes > max_response_bytes_kept) {
+      const LoadingResponse& oldest = session.responses_loading.front();
+      session.loading_bytes -= bytes_kept(oldest.request_id, oldest.url);
+      session.responses_loading.pop_front();
+    }
   } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
     // A response is handed on once its body is complete (or can no longer come), so that the
     // handler can read it; a request that failed before any response is no response.
-    const auto loading = session.responses_loading.find(text_of("requestId"));
-    if (loading == session.responses_loading.end()) return;
-    finished_responses_.push_back(
-        {session_id, loading->first, loading->second.url, loading->second.status, false});
-    session.responses_loading.erase(loading);
+    auto& by_id = session.responses_loading.get<1>();
+    const auto loading = by_id.find(text_of("requestId"));
+    if (loading == by_id.end()) return;
+    session.loading_bytes -= bytes_kept(loading->request_id, loading->url);
+    queue_finished({session_id, loading->request_id, loading->url, loading->status, false});
+    by_id.erase(loading);
   }
 }
 
-void Connection::deliver_finished_responses() {
-  if (delivering_) return;  // a handler's own calls never deliver: no handler runs inside another
-  delivering_ = true;
+void Connection::queue_finished(FinishedResponse finished) {
+  finished_bytes_ += bytes_kept(finished.request_id, finished.url);
+  finished_responses_.push_back(std::move(finished));
+  while (finished_responses_.size() > max_responses_kept ||
+         finished_bytes_ > max_response_bytes_kept) {
+    const FinishedResponse& oldest = finished_responses_.front();
+    finished_bytes_ -= bytes_kept(oldest.request_id, oldest.url);
+    finished_responses_.pop_front();
+  }
+}
+
+void Connection::deliver_finished_responses(Deadline deadline) {
+  if (in_handler()) return;  // a handler's own calls never deliver: no handler runs inside another
+  delivery_deadline_ = deadline;
   struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{delivering_};
-  while (!finished_responses_.empty() && !closed_) {
+    std::optional<Deadline>& deadline;
+    ~Reset() { deadline.reset(); }
+  } reset{delivery_deadline_};
+  // Each body that a handler reads costs time: what the deadline or a stop leaves waits for the
+  // next call.
+  while (!finished_responses_.empty() && !closed_ && Clock::now() < deadline &&
+         !common::stop_requested()) {
     FinishedResponse finished = std::move(finished_responses_.front());
     finished_responses_.pop_front();
+    finished_bytes_ -= bytes_kept(finished.request_id, finished.url);
     const auto session = sessions_.find(finished.session_id);
     if (session == sessions_.end()) continue;
     // A copy: a handler may subscribe further handlers.
@@ -439,14 +491,19 @@ Json Connection::call_holding(const std::string& method, const Json& params,
     }
   } forget{*this, id};
   send_text(message.dump());
+  // A handler's call ends with the call that delivered to it.
+  Deadline limit = deadline.value_or(default_deadline());
+  if (delivery_deadline_) limit = std::min(limit, *delivery_deadline_);
   // A tab that crashes or goes away answers nothing more: its calls end as soon as Chrome says so.
-  const bool answered = wait_until(deadline.value_or(default_deadline()), [&] {
+  const bool answered = wait_until(limit, [&] {
     return replies_.count(id) > 0 || !session_lost_reason(session_id).empty();
   });
   if (replies_.count(id) == 0) {
     awaited_.erase(id);
     throw_if_tab_lost();
   }
+  if (!answered && in_handler() && common::stop_requested())
+    throw DevToolsError(method + " was given up: the run is stopping");
   if (!answered) throw DevToolsTimeoutError(method + " timed out: Chrome sent no reply in time");
   Json reply = std::move(replies_[id]);
   replies_.erase(id);
@@ -615,6 +672,7 @@ void Connection::close() {
   io_.poll();  // lets the cancelled operations finish while their objects still exist
   handlers_of_target_.clear();
   finished_responses_.clear();
+  finished_bytes_ = 0;
 }
 
 }  // namespace pinemoth::chrome

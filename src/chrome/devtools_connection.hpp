@@ -5,11 +5,17 @@
 // Everything runs on the calling thread: the socket is driven only while a call waits for its
 // reply (or for a page condition), so protocol events are read and handled only then. Network
 // responses that have finished loading are queued and handed to their handlers from inside
-// those waits, never re-entrantly from a handler's own calls.
+// those waits, never re-entrantly from a handler's own calls. A handler's own calls (reading a
+// body) share the deadline of the call that delivers; what that deadline leaves undelivered, or
+// what is left once the stop signal is raised, waits for the next call.
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <boost/multi_index/hashed_index.hpp>
+#include <boost/multi_index/member.hpp>
+#include <boost/multi_index/sequenced_index.hpp>
+#include <boost/multi_index_container.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -70,8 +76,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Sends a command whose reply nobody waits for.
   void send_only(const std::string& method, const Json& params, const std::string& session_id);
   // Drives the connection until `done` holds (true) or the deadline passes (false), delivering
-  // finished responses to their handlers meanwhile.
-  bool wait_until(Deadline deadline, const std::function<bool()>& done);
+  // finished responses to their handlers meanwhile, for as long as `delivery_deadline` (by default
+  // the deadline) allows. Inside a handler the wait ends early (false) too once the stop signal is
+  // raised.
+  bool wait_until(Deadline deadline, const std::function<bool()>& done,
+                  std::optional<Deadline> delivery_deadline = std::nullopt);
 
   // The flattened session of a tab, attached at its first use and again after it was lost.
   std::string session_for(const std::string& target_id, Deadline deadline);
@@ -94,6 +103,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // all tabs seen before it.
   std::vector<std::string> in_lasting_order(std::vector<std::string> target_ids);
 
+  // What is kept of responses that a peer may announce without end, a tab's unfinished ones and
+  // the finished ones not yet delivered: beyond either bound the oldest are forgotten. A Chrome
+  // tab has a few hundred responses loading at the most.
+  static constexpr std::size_t max_responses_kept = 4096;
+  static constexpr std::size_t max_response_bytes_kept = 16u * 1024 * 1024;  // addresses and ids
+
   // Detaches: the socket closes, Chrome and its tabs stay; handlers are released (they may hold
   // the objects that hold this connection).
   void close();
@@ -105,16 +120,25 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   struct LoadingResponse {
+    std::string request_id;
     std::string url;
     int status = 0;
   };
+  // Oldest first, and by request id.
+  using LoadingResponses = boost::multi_index_container<
+      LoadingResponse,
+      boost::multi_index::indexed_by<
+          boost::multi_index::sequenced<>,
+          boost::multi_index::hashed_unique<boost::multi_index::member<
+              LoadingResponse, std::string, &LoadingResponse::request_id>>>>;
   struct TabSession {
     std::string target_id;
     std::string lost_reason;
     bool network_enabled = false;
-    std::map<std::string, LoadingResponse> responses_loading;  // by request id
+    LoadingResponses responses_loading;
+    std::size_t loading_bytes = 0;
     std::string lifecycle_loader;
-    std::set<std::string> lifecycle_names;
+    std::set<std::string> lifecycle_names;  // only those a navigation waits for
     int64_t commits = 0;
     std::string committed_loader;
     bool document_watched = false;  // response handlers existed when the document was committed
@@ -140,7 +164,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void send_text(std::string text);
   void start_write();
   void break_connection(const std::string& reason);
-  void deliver_finished_responses();
+  void deliver_finished_responses(Deadline deadline);
+  void queue_finished(FinishedResponse finished);
+  bool in_handler() const { return delivery_deadline_.has_value(); }
   void enable_network(const std::string& session_id, Deadline deadline);
 
   std::string where_;  // the endpoint, for error texts
@@ -166,7 +192,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::map<std::string, std::vector<ResponseHandler>> handlers_of_target_;
   std::map<std::string, int64_t> rank_of_target_;
   std::deque<FinishedResponse> finished_responses_;
-  bool delivering_ = false;
+  std::size_t finished_bytes_ = 0;
+  // While handlers run: the deadline of the call that delivers to them, which their calls share.
+  std::optional<Deadline> delivery_deadline_;
 };
 
 }  // namespace pinemoth::chrome

@@ -243,7 +243,8 @@ void Page::wait_for_function(const std::string& function_text, int timeout_ms) {
       last_failure = error.what();  // e.g. the document was replaced meanwhile: ask again
     }
     const Deadline next = std::min(deadline, Clock::now() + poll_interval);
-    connection_->wait_until(next, [] { return false; });  // responses keep being delivered
+    // Responses keep being delivered, with the whole wait's time for their bodies.
+    connection_->wait_until(next, [] { return false; }, deadline);
     if (Clock::now() >= deadline) break;
   }
   throw DevToolsTimeoutError("Waiting for function timed out after " + std::to_string(timeout_ms) +
