@@ -203,6 +203,9 @@ step() {
 }
 
 mkdir -p "$cache"
+# Builds in several worktrees may share the cache: one at a time builds the steps it lacks.
+exec 9>"$cache/lock"
+flock 9
 step sources fetch_sources
 step headers link_header_libraries
 step tcl_tk build_tcl_tk
@@ -210,6 +213,7 @@ step sqlite build_sqlite
 step icu build_icu
 step "icu_data-$(printf '%s ' "${icu_data_items[@]}" | md5sum | cut -c1-8)" build_icu_data
 step gtest build_gtest
+exec 9>&-
 log "third-party libraries ready in $prefix"
 [ "${1:-}" = "--third-party-only" ] && exit 0
 
