@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <algorithm>
@@ -21,15 +19,6 @@ const Json* member(const Json& mapping, const char* key) {
   if (!mapping.is_object()) return nullptr;
   const auto it = mapping.find(key);
   return it == mapping.end() ? nullptr : &*it;
-}
-
-// Rounded to two decimals the way people read them: correctly rounded from the exact binary
-// value, so 0.125 gives 0.12 and 0.375 gives 0.38.
-double round_to_hundredths(double value) {
-  if (!std::isfinite(value)) return value;
-  std::vector<char> buffer(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.2f", value)) + 1);
-  std::snprintf(buffer.data(), buffer.size(), "%.2f", value);
-  return std::strtod(buffer.data(), nullptr);
 }
 
 double hours_limit(const Json& max_reel_age_hours) {
@@ -65,7 +54,7 @@ class BodyFilter {
   bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
     switch (event) {
       case Json::parse_event_t::key: return on_key(parsed);
-      case Json::parse_event_t::value: return frames_.empty() || frames_.back().keep_all || read_here();
+      case Json::parse_event_t::value: return on_value(parsed);
       case Json::parse_event_t::object_start:
       case Json::parse_event_t::array_start: return on_start(depth, event == Json::parse_event_t::object_start);
       case Json::parse_event_t::object_end:
@@ -87,6 +76,19 @@ class BodyFilter {
   };
 
   bool read_here() const { return frames_.back().is_object && is_read_key(frames_.back().key); }
+
+  // An unread member of an object is left in as null until the object ends, rather than taken out
+  // at once: a later repeat of its key then takes its place, as in a parse that keeps everything.
+  // (nlohmann puts a repeat where the key stands, or at the end when it is gone.)
+  static bool hold_place(Json& parsed) {
+    parsed = nullptr;
+    return true;
+  }
+
+  bool on_value(Json& parsed) {
+    if (frames_.empty() || frames_.back().keep_all || read_here()) return true;
+    return frames_.back().is_object ? hold_place(parsed) : false;
+  }
 
   bool on_key(const Json& parsed) {
     Frame& frame = frames_.back();
@@ -121,20 +123,24 @@ class BodyFilter {
       frames_.back().too_deep = frames_.back().too_deep || frame.too_deep;
     }
     if (frame.keep_all) return true;
-    if (!frame.wanted && !frame.holds_media && !frame.too_deep) return false;
-    if (parsed.is_object()) drop_discarded_members(parsed);
+    if (!frame.wanted && !frame.holds_media && !frame.too_deep) {
+      return !frames_.empty() && frames_.back().is_object ? hold_place(parsed) : false;
+    }
+    if (parsed.is_object()) drop_held_places(parsed);
     return true;
   }
 
-  // An unread scalar member leaves its key behind with a discarded value; nlohmann removes only one.
-  static void drop_discarded_members(Json& object) {
+  // No more repeats can come once an object ends. A null under an unread key is a held place or a
+  // null that nothing reads: either way it goes.
+  static void drop_held_places(Json& object) {
     auto& members = object.get_ref<Json::object_t&>();
-    const auto discarded = [](const auto& member) { return member.second.is_discarded(); };
-    if (std::none_of(members.begin(), members.end(), discarded)) return;
+    const auto held = [](const auto& member) { return member.second.is_null() && !is_read_key(member.first); };
+    const auto count = static_cast<std::size_t>(std::count_if(members.begin(), members.end(), held));
+    if (count == 0) return;
     Json::object_t kept;
-    kept.reserve(members.size() - static_cast<std::size_t>(std::count_if(members.begin(), members.end(), discarded)));
+    kept.reserve(members.size() - count);
     for (auto& member : members) {
-      if (!member.second.is_discarded()) kept.emplace_back(member.first, std::move(member.second));
+      if (!held(member)) kept.emplace_back(member.first, std::move(member.second));
     }
     members = std::move(kept);
   }
@@ -261,7 +267,7 @@ void GraphQLParser::extract_reel(const Json& item, std::size_t depth) {
     const double age_hours = (wall_clock() - *published) / 3600.0;
     if (age_hours > hours_limit(max_reel_age_hours)) {
       ++stale_reels_seen;
-      common::console_line("OLD REEL REJECTED:", shortcode, "| age:", round_to_hundredths(age_hours), "hours",
+      common::console_line("OLD REEL REJECTED:", shortcode, "| age:", common::round_to_hundredths(age_hours), "hours",
                            "| max:", max_reel_age_hours, "hours");
       return;
     }

@@ -403,6 +403,11 @@ Outcome outcome_of(const Json& body) {
 
 TEST(GraphQLParser, TheBodyFilterChangesNoRecord) {
   const std::string m = medium("m", 1).dump();
+  const auto liked = [](const char* code, int likes) {
+    Json item = medium(code, 1);
+    item["like_count"] = likes;
+    return item.dump();
+  };
   const std::string unread = R"("id": "x", "n": 3, "f": 1.5, "t": true, "z": null, "list": [1, "a", [2, {}]],)"
                              R"( "images": {"candidates": [{"url": "u", "width": 1}]}, "empty": {})";
   const std::string deep_unread = nested_arrays(GraphQLParser::MAX_WALK_DEPTH + 5, "1");
@@ -426,6 +431,15 @@ TEST(GraphQLParser, TheBodyFilterChangesNoRecord) {
       {"repeated keys",
        R"({"x": )" + m + R"(, "x": 5, "y": 5, "y": )" + medium("y", 1).dump() +
            R"(, "z": {"code": "z1", "user": {}, "taken_at": 1699999000, "code": "z2", "like_count": 1, "like_count": 9}})"},
+      // A repeated key keeps the place of its first value, also when that value was left out.
+      {"a repeat of a left-out container",
+       R"({"a": {"x": 1}, "b": )" + liked("s", 1) + R"(, "a": )" + liked("s", 2) + "}"},
+      {"a repeat of a left-out list", R"({"a": [1], "b": )" + liked("s", 1) + R"(, "a": )" + liked("s", 2) + "}"},
+      {"a repeat of a left-out scalar after a kept medium",
+       R"({"a": "x", "b": )" + liked("s", 1) + R"(, "a": )" + liked("s", 2) + "}"},
+      {"a repeat inside a medium", R"({"code": "c", "user": {}, "taken_at": 1699999000, "a": {"x": 1}, "b": )" +
+                                       liked("s", 1) + R"(, "a": )" + liked("s", 2) + "}"},
+      {"a repeat moves the stale run", R"({"a": {}, "b": )" + medium("old", 300).dump() + R"(, "a": )" + m + "}"},
       {"old and quiet media",
        "[" + medium("old", 300).dump() + ", " + medium("ok", 2).dump() + R"(, {"code": "", "user": {}}, {"code": "nt", "user": {}}])"},
       {"an unread container past the walk's limit, then a medium",
