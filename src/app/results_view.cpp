@@ -1,7 +1,5 @@
 #include "app/results_view.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -47,11 +45,8 @@ bool is_rtl(const std::string& language) { return language == "fa" || language =
 
 std::string score_text(const Json& score) {
   const double value = common::is_truthy(score) ? common::to_decimal_number(score).value_or(0.0) : 0.0;
-  // Two places, rounded from the exact binary value as decimal rounding does, then read back so that
-  // the shortest form shows (12.5, not 12.50).
-  char rounded[400];  // room for the largest double in fixed notation
-  std::snprintf(rounded, sizeof rounded, "%.2f", value);
-  return common::decimal_text(std::strtod(rounded, nullptr));
+  // In the shortest form that reads back: 12.5, not 12.50.
+  return common::decimal_text(common::round_to_hundredths(value));
 }
 
 std::string table_cell_text(const std::string& stored) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include <unicode/uchar.h>
 
@@ -257,6 +258,13 @@ std::optional<double> to_decimal_number(const Json& value) {
     case Json::value_t::string: return parse_decimal_number(value.get_ref<const std::string&>());
     default: return std::nullopt;
   }
+}
+
+double round_to_hundredths(double value) {
+  if (!std::isfinite(value)) return value;
+  std::vector<char> buffer(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.2f", value)) + 1);
+  std::snprintf(buffer.data(), buffer.size(), "%.2f", value);
+  return std::strtod(buffer.data(), nullptr);
 }
 
 std::string decimal_text(double value) {

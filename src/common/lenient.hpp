@@ -57,6 +57,10 @@ std::optional<double> to_decimal_number(const Json& value);
 // form only for very large or small magnitudes: 170.0, 170.25, 1e+16, 1e-05, inf, nan.
 std::string decimal_text(double value);
 
+// Rounded to two decimals the way people read them: correctly rounded from the exact binary value,
+// so 0.125 gives 0.12 and 0.375 gives 0.38. NaN and the infinities come back as they are.
+double round_to_hundredths(double value);
+
 // The text form of a value: a text as itself, numbers in decimal (reals by decimal_text), true and
 // false as "True" and "False", null as "None", lists and mappings as their one-line JSON text.
 std::string text_form(const Json& value);
