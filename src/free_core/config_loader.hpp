@@ -40,9 +40,10 @@ class FreeConfigStore {
   Json load(const std::string& filename, Json default_value = nullptr);
 
   // Writes `data` in the settings-file form through a durable replace, so the target holds its
-  // old or its new text, never a part; saves of one file are serialised, also between instances
-  // of the program, and a link is written through to its file. Errors
-  // (std::filesystem::filesystem_error) name the file; the target keeps its content.
+  // old or its new text, never a part; saves and loads of one file are serialised, also between
+  // instances of the program, and a link is written through to its file. A save waits for the
+  // file's lock for a few seconds at most. Errors (std::filesystem::filesystem_error) name the
+  // file; the target keeps its content.
   void save(const std::string& filename, const Json& data);
 
   // The value under "collectors" as stored; an empty list when the file, the object or the key

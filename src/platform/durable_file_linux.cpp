@@ -54,33 +54,58 @@ class FileDescriptor {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The advisory lock of one target, on its lock file. The holder removes the lock file before it
-// lets go, so no lock file stays beside the target; a waiter that then gets the lock of the removed
-// file sees that the name no longer leads to it and starts again on the name's new file. flock
-// locks belong to the open file, so two threads of one process exclude each other too, and the
-// lock of a killed process goes with it.
-class TargetLock {
+// The lock file of a target, locked with open-file-description locks: they belong to the open
+// file, so two threads of one process exclude each other too, and they go with a killed process.
+class LockFile final : public rules::OpenLockFile {
  public:
-  explicit TargetLock(fs::path lock_file) : path_(std::move(lock_file)) {
+  LockFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+  bool try_lock(rules::LockByte byte, bool exclusive) override {
     for (;;) {
-      fd_.reset(::open(path_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (fd_.get() < 0) fail("cannot open the lock file", path_, errno);
-      while (::flock(fd_.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) fail("cannot lock", path_, errno);
-      }
-      struct stat held {}, named {};
-      if (::fstat(fd_.get(), &held) != 0) fail("cannot read the lock file", path_, errno);
-      if (::lstat(path_.c_str(), &named) == 0 && same_file(held, named)) return;
+      if (set_lock(byte, exclusive ? F_WRLCK : F_RDLCK) == 0) return true;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EACCES) return false;
+      fail("cannot lock", path_, errno);
     }
   }
-  ~TargetLock() { ::unlink(path_.c_str()); }
-  TargetLock(const TargetLock&) = delete;
-  TargetLock& operator=(const TargetLock&) = delete;
+  void unlock(rules::LockByte byte) override { set_lock(byte, F_UNLCK); }
+  bool still_named() override {
+    struct stat held {}, named {};
+    return ::fstat(fd_.get(), &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && same_file(held, named);
+  }
+  void remove_name() override { ::unlink(path_.c_str()); }
 
  private:
+  int set_lock(rules::LockByte byte, short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(byte);
+    range.l_len = 1;
+    return ::fcntl(fd_.get(), F_OFD_SETLK, &range);
+  }
+
   fs::path path_;
   FileDescriptor fd_;
 };
+
+rules::OpenedLockFile open_lock_file(const fs::path& path, rules::LockUse use) {
+  // Never blocking, so that a FIFO at the name is met with an error, not a wait for its writer.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    // A read in a folder that is missing or that this user may not write to needs no lock: no
+    // write of ours can happen there.
+    const bool unwritable = error == EACCES || error == EPERM || error == EROFS || error == ENOENT;
+    if (use == rules::LockUse::read && unwritable) return {};
+    fail("cannot open the lock file", path, error);
+  }
+  auto file = std::make_unique<LockFile>(path, fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) fail("cannot read the lock file", path, errno);
+  if (!S_ISREG(info.st_mode)) fail("cannot use as the lock file, as it is not a regular file", path, EINVAL);
+  return {std::move(file)};
+}
 
 // A fresh temporary file beside the file it will replace; removed again unless it was renamed.
 class TemporaryFile {
@@ -142,9 +167,9 @@ bool something_at(const fs::path& path) {
 
 }  // namespace
 
-void replace_file_durably(const fs::path& target, std::string_view content) {
+void replace_file_durably(const fs::path& target, std::string_view content, std::chrono::milliseconds lock_wait) {
   const fs::path file = rules::file_written_for(target);
-  TargetLock lock(rules::lock_file_for(file));
+  const rules::HeldLock lock(file, rules::LockUse::write, lock_wait, open_lock_file);
   rules::remove_leftover_temporaries(file);
   TemporaryFile temporary(file);
   temporary.write_all(content);
@@ -160,9 +185,9 @@ void replace_file_durably(const fs::path& target, std::string_view content) {
   temporary.replace(file);
 }
 
-bool copy_file_durably(const fs::path& source, const fs::path& destination) {
+bool copy_file_durably(const fs::path& source, const fs::path& destination, std::chrono::milliseconds lock_wait) {
   if (something_at(destination)) return false;
-  TargetLock lock(rules::lock_file_for(destination));
+  const rules::HeldLock lock(destination, rules::LockUse::write, lock_wait, open_lock_file);
   rules::remove_leftover_temporaries(destination);
   // Another instance may have copied it while this one waited for the lock.
   if (something_at(destination)) return false;
@@ -192,8 +217,10 @@ bool copy_file_durably(const fs::path& source, const fs::path& destination) {
   return true;
 }
 
-// A rename over the file leaves an open reader on the old one, whole.
-std::string read_file_whole(const fs::path& path) {
+// A rename over the file would leave an open reader on the old one, whole; the lock is taken all
+// the same, so that the two halves behave alike.
+std::string read_file_whole(const fs::path& path, std::chrono::milliseconds lock_wait) {
+  const rules::HeldLock lock(rules::file_written_for(path), rules::LockUse::read, lock_wait, open_lock_file);
   const FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) fail("cannot read", path, errno);
   std::string content;

@@ -1,10 +1,12 @@
 #include "platform/durable_file_rules.hpp"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace pinemoth::platform::durable_file_rules {
 namespace fs = std::filesystem;
@@ -77,5 +79,80 @@ void remove_leftover_temporaries(const fs::path& file) {
 }
 
 fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+bool retry_until(Deadline deadline, const std::function<bool()>& attempt) {
+  // Short pauses at first, since the holder of a lock of ours lets go within moments; longer ones
+  // for a holder that keeps it.
+  auto pause = std::chrono::microseconds(100);
+  for (;;) {
+    if (attempt()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(5));
+  }
+}
+
+namespace {
+
+std::string duration_text(std::chrono::milliseconds wait) {
+  if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
+  return std::to_string(wait.count()) + " ms";
+}
+
+[[noreturn]] void fail_wait(const fs::path& file, const fs::path& lock_file, LockUse use, std::chrono::milliseconds wait) {
+  throw fs::filesystem_error(std::string(use == LockUse::write ? "cannot write" : "cannot read") +
+                                 ": another save or program has held the file's lock for " + duration_text(wait),
+                             file, lock_file, std::make_error_code(std::errc::device_or_resource_busy));
+}
+
+}  // namespace
+
+HeldLock::HeldLock(const fs::path& file, LockUse use, std::chrono::milliseconds wait, const LockFileOpener& open)
+    : use_(use) {
+  const fs::path path = lock_file_for(file);
+  const Deadline deadline = std::chrono::steady_clock::now() + wait;
+  const bool exclusive = use == LockUse::write;
+  for (;;) {
+    OpenedLockFile opened;
+    if (!retry_until(deadline, [&] {
+          opened = open(path, use);
+          return !opened.busy;
+        })) {
+      fail_wait(file, path, use, wait);
+    }
+    if (!opened.file) return;
+    lock_file_ = std::move(opened.file);
+    OpenLockFile& lock = *lock_file_;
+    if (!retry_until(deadline, [&] { return lock.try_lock(LockByte::gate, true); })) fail_wait(file, path, use, wait);
+    if (!lock.still_named()) {
+      // Removed by the holder we waited for: start again on the name's new lock file.
+      lock_file_.reset();
+      if (std::chrono::steady_clock::now() >= deadline) fail_wait(file, path, use, wait);
+      continue;
+    }
+    // With the gate held no writer holds the access: only readers may, and a writer waits for them.
+    if (!retry_until(deadline, [&] { return lock.try_lock(LockByte::access, exclusive); })) {
+      fail_wait(file, path, use, wait);
+    }
+    if (!exclusive) lock.unlock(LockByte::gate);
+    return;
+  }
+}
+
+HeldLock::~HeldLock() {
+  if (!lock_file_) return;
+  try {
+    if (use_ == LockUse::write) {
+      lock_file_->remove_name();
+    } else if (lock_file_->try_lock(LockByte::gate, true)) {
+      // No writer is at the gate; the lock file goes unless other readers are still in.
+      lock_file_->unlock(LockByte::access);
+      if (lock_file_->try_lock(LockByte::access, true)) lock_file_->remove_name();
+    }
+  } catch (const std::exception&) {
+    // A lock file left behind is taken over by the next write.
+  }
+  lock_file_.reset();
+}
 
 }  // namespace pinemoth::platform::durable_file_rules

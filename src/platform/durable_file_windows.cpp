@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/durable_file_rules.hpp"
@@ -18,8 +19,6 @@ namespace {
 
 // Names tried before a clash of fresh temporary names is taken for something else going wrong.
 constexpr int TEMPORARY_NAME_TRIES = 8;
-// How long a lock file that is being removed may keep new openers out before that is an error.
-constexpr auto LOCK_FILE_REMOVAL_WAIT = std::chrono::seconds(10);
 // How long a reader that holds the target open may keep it from being replaced before that is an
 // error.
 constexpr auto OPEN_TARGET_WAIT = std::chrono::seconds(3);
@@ -37,6 +36,7 @@ class FileHandle {
  public:
   explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
   ~FileHandle() { reset(); }
+  FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   HANDLE get() const { return handle_; }
@@ -74,51 +74,88 @@ bool refused_for_a_moment(DWORD error, const fs::path& path) {
   return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The lock of one target: a byte-range lock on its lock file, which belongs to the handle, so two
-// threads of one process exclude each other too, and which the system lets go when a process
-// dies. The holder marks the lock file for removal before it lets go; a waiter that then gets the
-// lock of that file finds that the name no longer leads to it and starts again on the name's new
-// file. While the removal is pending, the name cannot be opened at all, and an opener waits.
-class TargetLock {
+// The lock file of a target, locked with byte-range locks: they belong to the handle, so two
+// threads of one process exclude each other too, and the system lets them go when a process dies.
+// A removal marks the lock file for deletion; until its last handle closes, the name refuses every
+// opener.
+class LockFile final : public rules::OpenLockFile {
  public:
-  explicit TargetLock(fs::path lock_file) : path_(std::move(lock_file)) {
-    const auto removal_deadline = std::chrono::steady_clock::now() + LOCK_FILE_REMOVAL_WAIT;
-    for (;;) {
-      handle_.reset(CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, SHARE_ALL, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-      if (!handle_.valid()) {
-        const DWORD error = GetLastError();
-        // A lock file whose removal is pending refuses every opener until its last handle closes.
-        if (error == ERROR_ACCESS_DENIED && std::chrono::steady_clock::now() < removal_deadline) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          continue;
-        }
-        fail("cannot open the lock file", path_, error);
-      }
-      OVERLAPPED whole{};
-      if (!LockFileEx(handle_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
-        fail("cannot lock", path_, GetLastError());
-      }
-      const FileHandle named(CreateFileW(path_.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-      if (named.valid() && same_file(handle_.get(), named.get())) return;
-      // Removed (or removal pending) while we waited: the lock of a file no one else will look at.
-      handle_.reset();
-    }
+  LockFile(fs::path path, FileHandle handle) : path_(std::move(path)), handle_(std::move(handle)) {}
+  ~LockFile() override {
+    for (const auto byte : {rules::LockByte::gate, rules::LockByte::access}) unlock(byte);
   }
-  ~TargetLock() {
+
+  bool try_lock(rules::LockByte byte, bool exclusive) override {
+    OVERLAPPED at = at_byte(byte);
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(handle_.get(), flags, 0, 1, 0, &at)) {
+      held_[static_cast<int>(byte)] = true;
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
+    fail("cannot lock", path_, error);
+  }
+  void unlock(rules::LockByte byte) override {
+    bool& held = held_[static_cast<int>(byte)];
+    if (!held) return;
+    OVERLAPPED at = at_byte(byte);
+    UnlockFileEx(handle_.get(), 0, 1, 0, &at);
+    held = false;
+  }
+  bool still_named() override {
+    const FileHandle named(
+        CreateFileW(path_.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return named.valid() && same_file(handle_.get(), named.get());
+  }
+  void remove_name() override {
     FILE_DISPOSITION_INFO remove{TRUE};
     SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &remove, sizeof(remove));
-    OVERLAPPED whole{};
-    UnlockFileEx(handle_.get(), 0, 1, 0, &whole);
   }
-  TargetLock(const TargetLock&) = delete;
-  TargetLock& operator=(const TargetLock&) = delete;
 
  private:
+  static OVERLAPPED at_byte(rules::LockByte byte) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(byte);
+    return at;
+  }
+
   fs::path path_;
   FileHandle handle_;
+  bool held_[2] = {false, false};
 };
+
+constexpr DWORD NOT_A_FILE = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
+rules::OpenedLockFile open_lock_file(const fs::path& path, rules::LockUse use) {
+  FileHandle handle(CreateFileW(path.c_str(), GENERIC_READ | DELETE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (handle.valid()) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.get(), &info)) fail("cannot read the lock file", path, GetLastError());
+    if ((info.dwFileAttributes & NOT_A_FILE) != 0 || GetFileType(handle.get()) != FILE_TYPE_DISK) {
+      fail("cannot use as the lock file, as it is not a regular file", path, ERROR_INVALID_PARAMETER);
+    }
+    return {std::make_unique<LockFile>(path, std::move(handle))};
+  }
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const DWORD attributes_error = GetLastError();
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & NOT_A_FILE) != 0) {
+    fail("cannot use as the lock file, as it is not a regular file", path, error);
+  }
+  const bool nothing_there =
+      attributes == INVALID_FILE_ATTRIBUTES &&
+      (attributes_error == ERROR_FILE_NOT_FOUND || attributes_error == ERROR_PATH_NOT_FOUND);
+  // A lock file whose removal is pending refuses every opener, also a look at its attributes.
+  if (error == ERROR_ACCESS_DENIED && !nothing_there) return {nullptr, true};
+  // A read in a folder that is missing or that this user may not write to needs no lock: no write
+  // of ours can happen there.
+  const bool unwritable = error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND ||
+                          error == ERROR_WRITE_PROTECT || error == ERROR_FILE_NOT_FOUND;
+  if (use == rules::LockUse::read && unwritable) return {};
+  fail("cannot open the lock file", path, error);
+}
 
 // A fresh temporary file beside the file it will replace; removed again unless it was moved.
 class TemporaryFile {
@@ -204,9 +241,9 @@ bool something_at(const fs::path& path) { return GetFileAttributesW(path.c_str()
 
 }  // namespace
 
-void replace_file_durably(const fs::path& target, std::string_view content) {
+void replace_file_durably(const fs::path& target, std::string_view content, std::chrono::milliseconds lock_wait) {
   const fs::path file = rules::file_written_for(target);
-  TargetLock lock(rules::lock_file_for(file));
+  const rules::HeldLock lock(file, rules::LockUse::write, lock_wait, open_lock_file);
   rules::remove_leftover_temporaries(file);
   TemporaryFile temporary(file);
   temporary.write_all(content);
@@ -228,9 +265,9 @@ void replace_file_durably(const fs::path& target, std::string_view content) {
   }
 }
 
-bool copy_file_durably(const fs::path& source, const fs::path& destination) {
+bool copy_file_durably(const fs::path& source, const fs::path& destination, std::chrono::milliseconds lock_wait) {
   if (something_at(destination)) return false;
-  TargetLock lock(rules::lock_file_for(destination));
+  const rules::HeldLock lock(destination, rules::LockUse::write, lock_wait, open_lock_file);
   rules::remove_leftover_temporaries(destination);
   // Another instance may have copied it while this one waited for the lock.
   if (something_at(destination)) return false;
@@ -259,9 +296,11 @@ bool copy_file_durably(const fs::path& source, const fs::path& destination) {
   return temporary.move_to(destination, false, kept_attributes(info.dwFileAttributes));
 }
 
-std::string read_file_whole(const fs::path& path) {
-  // A replacement takes the name away for a moment (its old file is pending deletion), and an open
-  // then meets a refusal.
+std::string read_file_whole(const fs::path& path, std::chrono::milliseconds lock_wait) {
+  // No write of ours replaces the file while the lock is held. A replacement by another program
+  // takes the name away for a moment (its old file is pending deletion), and an open then meets a
+  // refusal.
+  const rules::HeldLock lock(rules::file_written_for(path), rules::LockUse::read, lock_wait, open_lock_file);
   const auto deadline = std::chrono::steady_clock::now() + OPEN_TARGET_WAIT;
   FileHandle in;
   for (;;) {

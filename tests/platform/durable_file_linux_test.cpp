@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <system_error>
 
 #include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
@@ -117,6 +118,25 @@ TEST(DurableReplace, ErrorsNameTheFile) {
   } catch (const fs::filesystem_error& error) {
     EXPECT_NE(std::string(error.what()).find("no_such_folder"), std::string::npos) << error.what();
   }
+}
+
+// A FIFO at the lock file's name would block an open of it until a writer came: it fails a save or
+// a load at once instead, with an error of its own kind.
+TEST(DurableLock, AFifoAtTheLockFilesNameFailsAtOnce) {
+  TempDir dir;
+  const auto target = dir / "free_collectors.json";
+  write_file(target, "old");
+  ASSERT_EQ(::mkfifo((dir / ".free_collectors.json.lock").c_str(), 0600), 0);
+  for (const bool saving : {true, false}) {
+    try {
+      saving ? replace_file_durably(target, "new") : static_cast<void>(read_file_whole(target));
+      ADD_FAILURE() << "went through a FIFO";
+    } catch (const fs::filesystem_error& error) {
+      EXPECT_NE(std::string(error.what()).find(".free_collectors.json.lock"), std::string::npos) << error.what();
+      EXPECT_NE(error.code(), std::errc::device_or_resource_busy) << error.what();
+    }
+  }
+  EXPECT_EQ(read_file(target), "old");
 }
 
 TEST(DurableCopy, CopiesContentPermissionsAndTimesAndNeverReplaces) {
