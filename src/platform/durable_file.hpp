@@ -18,7 +18,7 @@
 //   lock file can be made (a folder this user may not write to) reads without the lock.
 // - The content goes to a temporary file of its own beside the target, ".NAME.tmp-" followed by
 //   16 hexadecimal digits: a fresh name, created exclusively and never through a link. It is
-//   written, flushed to disk, given its permission flags (and times, for a copy), renamed over the
+//   written, flushed to disk, given its permissions (and times, for a copy), renamed over the
 //   target in one step, and then the folder entry is flushed.
 // - While holding the lock, a write removes the temporary files of its target that an earlier,
 //   killed write left behind; no leftover ever stands in the way of a later write or start.
@@ -36,8 +36,9 @@ namespace pinemoth::platform {
 inline constexpr std::chrono::milliseconds LOCK_WAIT{10'000};
 
 // Replaces the content of `target` with `content`, creating the file when it does not exist. An
-// existing target keeps its permission flags (a file of mode 600 stays 600); a new one gets the
-// flags a new file of this user gets. Throws std::filesystem::filesystem_error naming the file;
+// existing target keeps its permissions: its permission flags (a file of mode 600 stays 600), on
+// Windows its attributes and access list, and its owner where this process may give it; a new one
+// gets what a new file of this user gets there. Throws std::filesystem::filesystem_error naming the file;
 // then the target keeps its old content and no temporary file is left behind.
 void replace_file_durably(const std::filesystem::path& target, std::string_view content,
                           std::chrono::milliseconds lock_wait = LOCK_WAIT);

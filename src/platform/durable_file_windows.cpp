@@ -1,6 +1,7 @@
 #include "platform/durable_file.hpp"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -157,6 +158,46 @@ rules::OpenedLockFile open_lock_file(const fs::path& path, rules::LockUse use) {
   fail("cannot open the lock file", path, error);
 }
 
+// The owner and the access list of a file, which the file that replaces it keeps.
+class FileSecurity {
+ public:
+  explicit FileSecurity(const fs::path& file) {
+    const DWORD error =
+        GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner_, &group_, &access_list_, nullptr, &descriptor_);
+    if (error != ERROR_SUCCESS) fail("cannot read the permissions of", file, error);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (GetSecurityDescriptorControl(descriptor_, &control, &revision)) protected_ = (control & SE_DACL_PROTECTED) != 0;
+  }
+  ~FileSecurity() { LocalFree(descriptor_); }
+  FileSecurity(const FileSecurity&) = delete;
+  FileSecurity& operator=(const FileSecurity&) = delete;
+
+  // Gives the file open as `handle` at `path` the owner, where this process may give it (a file
+  // of another user saved by an administrator; otherwise the file stays this user's, as any new
+  // file would be), and the access list. The list goes through the handle, which keeps the rights
+  // it was opened with also when the list takes them from this user; as it is, inherited entries
+  // included, since the file stays in the same folder.
+  void give_to(HANDLE handle, const fs::path& path) const {
+    SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, owner_, group_, nullptr, nullptr);
+    const SECURITY_INFORMATION access_list =
+        DACL_SECURITY_INFORMATION |
+        (protected_ ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const DWORD error = SetSecurityInfo(handle, SE_FILE_OBJECT, access_list, nullptr, nullptr, access_list_, nullptr);
+    if (error != ERROR_SUCCESS) fail("cannot set the permissions of", path, error);
+  }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  PSID owner_ = nullptr;
+  PSID group_ = nullptr;
+  PACL access_list_ = nullptr;
+  bool protected_ = false;
+};
+
 // A fresh temporary file beside the file it will replace; removed again unless it was moved.
 class TemporaryFile {
  public:
@@ -164,7 +205,7 @@ class TemporaryFile {
     for (int attempt = 0;; ++attempt) {
       path_ = rules::fresh_temporary_for(file);
       // CREATE_NEW never opens what is there already, a link included.
-      handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr, CREATE_NEW,
+      handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES | WRITE_DAC, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
       if (handle_.valid()) return;
       const DWORD error = GetLastError();
@@ -190,14 +231,20 @@ class TemporaryFile {
     }
   }
 
-  // Flushes and closes the file, gives it `attributes` and moves it to `file` in one step, through
-  // to the disk. False when `replace` is off and something is at `file` already.
-  bool move_to(const fs::path& file, bool replace, DWORD attributes) {
+  // Flushes the file, gives it `security` (when given) and then `attributes` (as a new access list
+  // may change them), closes it and moves it to `file` in one step, through to the disk. False when
+  // `replace` is off and something is at `file` already.
+  bool move_to(const fs::path& file, bool replace, DWORD attributes, const FileSecurity* security = nullptr) {
     if (!FlushFileBuffers(handle_.get())) fail("cannot flush", path_, GetLastError());
-    if (!handle_.close()) fail("cannot close", path_, GetLastError());
-    if (attributes != FILE_ATTRIBUTE_NORMAL && !SetFileAttributesW(path_.c_str(), attributes)) {
-      fail("cannot set the attributes of", path_, GetLastError());
+    if (security != nullptr) security->give_to(handle_.get(), path_);
+    if (attributes != FILE_ATTRIBUTE_NORMAL) {
+      FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+      basic.FileAttributes = attributes;
+      if (!SetFileInformationByHandle(handle_.get(), FileBasicInfo, &basic, sizeof(basic))) {
+        fail("cannot set the attributes of", path_, GetLastError());
+      }
     }
+    if (!handle_.close()) fail("cannot close", path_, GetLastError());
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     // Windows refuses to replace a file that is open without leave to delete it, as the C
     // runtime's readers open it (a virus scanner, an indexer, an older instance of the program).
@@ -252,13 +299,14 @@ void replace_file_durably(const fs::path& target, std::string_view content, std:
     temporary.move_to(file, true, FILE_ATTRIBUTE_NORMAL);
     return;
   }
+  const FileSecurity security(file);
   // Windows refuses to move anything over a read-only file; the new one is read-only again.
   const bool read_only = (existing & FILE_ATTRIBUTE_READONLY) != 0;
   if (read_only && !SetFileAttributesW(file.c_str(), existing & ~FILE_ATTRIBUTE_READONLY)) {
     fail("cannot replace", file, GetLastError());
   }
   try {
-    temporary.move_to(file, true, kept_attributes(existing));
+    temporary.move_to(file, true, kept_attributes(existing), &security);
   } catch (...) {
     if (read_only) SetFileAttributesW(file.c_str(), existing);
     throw;

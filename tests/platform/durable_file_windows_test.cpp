@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -66,6 +69,86 @@ TEST(DurableReplace, KeepsTheAttributesOfTheReplacedFile) {
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
   EXPECT_EQ(names_in(dir), (std::set<std::string>{"hidden.json", "plain.json", "read-only.json"}));
+}
+
+// The security descriptor parts `what` of `path` in their text form; empty when they cannot be read.
+std::wstring security_text(const std::filesystem::path& path, SECURITY_INFORMATION what) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, what, nullptr, nullptr, nullptr, nullptr, &descriptor) !=
+      ERROR_SUCCESS) {
+    return L"";
+  }
+  wchar_t* text = nullptr;
+  std::wstring result;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, what, &text, nullptr)) {
+    result = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return result;
+}
+
+bool set_security(const std::filesystem::path& path, const std::wstring& text, SECURITY_INFORMATION what) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+    return false;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL access_list = nullptr;
+  PSID owner = nullptr;
+  GetSecurityDescriptorDacl(descriptor, &present, &access_list, &defaulted);
+  GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
+  const DWORD error = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT, what, owner, nullptr,
+                                            access_list, nullptr);
+  LocalFree(descriptor);
+  return error == ERROR_SUCCESS;
+}
+
+std::wstring own_user_sid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+  std::vector<char> buffer(256);
+  DWORD size = 0;
+  std::wstring result;
+  if (GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size)) {
+    wchar_t* text = nullptr;
+    if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+      result = text;
+      LocalFree(text);
+    }
+  }
+  CloseHandle(token);
+  return result;
+}
+
+// A settings file that the user opened to everyone, or closed to everyone else, keeps that access
+// list when it is saved, and its owner where this process may give it. (Wine keeps of a list only
+// what Unix permission bits can hold, and no owner: there the first list tells a kept list from a
+// new file's.)
+TEST(DurableReplace, KeepsTheOwnerAndAccessListOfTheReplacedFile) {
+  TempDir dir;
+  const auto target = dir / "free_collectors.json";
+  const std::wstring user = own_user_sid();
+  ASSERT_FALSE(user.empty());
+  for (const std::wstring& list : {L"D:P(A;;FA;;;" + user + L")(A;;FA;;;WD)", L"D:P(A;;FA;;;" + user + L")"}) {
+    write_file(target, "old");
+    ASSERT_TRUE(set_security(target, list, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION));
+    const std::wstring before = security_text(target, DACL_SECURITY_INFORMATION);
+    ASSERT_FALSE(before.empty());
+    replace_file_durably(target, "new");
+    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(security_text(target, DACL_SECURITY_INFORMATION), before);
+  }
+  // The owner: given to the administrators, where this process may (as an administrator may).
+  if (set_security(target, L"O:BA", OWNER_SECURITY_INFORMATION)) {
+    const std::wstring before = security_text(target, OWNER_SECURITY_INFORMATION);
+    replace_file_durably(target, "newer");
+    EXPECT_EQ(security_text(target, OWNER_SECURITY_INFORMATION), before);
+  } else {
+    std::cout << "cannot give a file to the administrators here\n";
+  }
+  EXPECT_EQ(names_in(dir), std::set<std::string>{"free_collectors.json"});
 }
 
 // Another instance holds the lock of the file: a write waits for it, then goes through.
