@@ -254,10 +254,11 @@ done
 rm -rf "$build/bin/tcl" "$build/bin/tk"
 cp -r "$prefix/lib/tcl8.6" "$build/bin/tcl"
 cp -r "$prefix/lib/tk8.6" "$build/bin/tk"
-# Tcl: the time zones and the month names are for [clock], which the program does not use; of the
-# encodings it needs only those of Windows' code pages (the system encoding when the active code
-# page is not UTF-8) and the symbol fonts' encoding; http, opt are packages it never loads.
-rm -rf "$build/bin/tcl"/{tzdata,msgs,http1.0,opt0.4}
+# Tcl: the script part of [clock] (its formatting, time zones and month names), which the program
+# does not use; of the encodings it needs only those of Windows' code pages (the system encoding
+# when the active code page is not UTF-8) and the symbol fonts' encoding; http, opt are packages it
+# never loads.
+rm -rf "$build/bin/tcl"/{clock.tcl,tzdata,msgs,http1.0,opt0.4}
 find "$build/bin/tcl/encoding" -name '*.enc' ! -name 'cp*.enc' ! -name 'symbol.enc' -delete
 # Tk: its demos and their images, the message catalogs of its own dialogs (read through msgcat,
 # which is not shipped: the Windows dialogs are the system's), and a C source.
