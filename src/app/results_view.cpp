@@ -16,17 +16,6 @@
 namespace pinemoth::app {
 namespace {
 
-struct Column {
-  const char* id;
-  const char* heading;
-  int width;
-};
-constexpr Column COLUMNS[] = {
-    {"rank", "Rank", 55},           {"score", "Average score", 110}, {"username", "Account", 160},
-    {"likes", "Likes", 85},         {"comments", "Comments", 85},    {"reposts", "Reposts", 85},
-    {"published", "Published", 145}, {"shortcode", "Shortcode", 120},
-};
-
 // Stored values are shown as they are; missing, null and empty all show as nothing.
 std::string stored_text(const Json& row, std::string_view key) {
   const Json value = common::value_or_null(row, key);
@@ -168,9 +157,9 @@ void FreeResultsView::_build() {
   refresh_button.pack({"-side", side, "-padx", 4});
 
   std::vector<tk::Value> column_ids;
-  for (const Column& column : COLUMNS) column_ids.emplace_back(column.id);
+  for (const ResultColumn& column : RESULT_COLUMNS) column_ids.emplace_back(column.id);
   tree = panel.create("ttk::treeview", {"-columns", tk::Value(column_ids), "-show", "headings", "-height", 16});
-  for (const Column& column : COLUMNS) {
+  for (const ResultColumn& column : RESULT_COLUMNS) {
     tree.call({"heading", column.id, "-text", tr(column.heading)});
     tree.call({"column", column.id, "-width", column.width, "-anchor", "center"});
   }

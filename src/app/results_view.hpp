@@ -21,6 +21,19 @@ namespace pinemoth::app {
 
 class FreeApp;
 
+// The table's columns, left to right: each keeps its width in pixels, and the table scrolls
+// sideways when they do not fit.
+struct ResultColumn {
+  const char* id;
+  const char* heading;  // catalog key
+  int width;
+};
+inline constexpr ResultColumn RESULT_COLUMNS[] = {
+    {"rank", "Rank", 55},           {"score", "Average score", 110}, {"username", "Account", 160},
+    {"likes", "Likes", 85},         {"comments", "Comments", 85},    {"reposts", "Reposts", 85},
+    {"published", "Published", 145}, {"shortcode", "Shortcode", 120},
+};
+
 // The screen is the themed frame itself (this Widget's path).
 class FreeResultsView : public tk::Widget {
  public:

@@ -1,6 +1,6 @@
 // At the window's default size every navigation and button text is drawn whole, in every interface
 // language: every button gets at least the width that its text asks for, and every table heading
-// fits its column.
+// and every cell that the program writes fits its column.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/account_rules.hpp"
 #include "app/button_fitting.hpp"
 #include "app/free_app.hpp"
+#include "app/results_view.hpp"
 #include "app/shell_rules.hpp"
+#include "free_core/config_loader.hpp"
 #include "i18n/languages.hpp"
 #include "support/environment.hpp"
 #include "support/temp_dir.hpp"
@@ -22,12 +25,30 @@ namespace {
 
 using test::find_widgets;
 
+// The width that the program gives a column of the page's table. A column is never drawn narrower,
+// though it may be wider while the table has room to spare.
+long long column_width(const std::string& page, const std::string& column) {
+  if (page == "accounts") {
+    for (const AccountColumn& c : ACCOUNT_COLUMNS)
+      if (column == c.id) return c.width;
+  } else if (page == "results") {
+    for (const ResultColumn& c : RESULT_COLUMNS)
+      if (column == c.id) return c.width;
+  }
+  ADD_FAILURE() << "no table column " << column << " on the " << page << " page";
+  return 0;
+}
+
 TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
   for (const std::string_view code : i18n::LANGUAGES) {
     const std::string lang(code);
     pinemoth::test::TempDir temp;
     FreeApp app(test::folders_for_language(temp.path(), lang));
     ASSERT_EQ(app.lang, lang);
+    // One stored account, so that the accounts table has a row of the program's own texts.
+    app.store->save(free_core::COLLECTORS_FILE,
+                    collectors_file_content(common::Json::array(
+                        {{{"name", "a"}, {"instagram_username", "a"}, {"max_reels", 50}}})));
     const std::pair<const char*, std::function<void()>> pages[] = {
         {"dashboard", [&] { app.show_dashboard(); }}, {"accounts", [&] { app.show_accounts(); }},
         {"results", [&] { app.show_results(); }},     {"settings", [&] { app.show_settings(); }},
@@ -56,7 +77,7 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
         EXPECT_LE(button.winfo("reqwidth"), button.winfo("width"))
             << lang << ", " << page << " page: \"" << button.cget("-text") << "\"";
       }
-      // A table's column heading is drawn whole inside its column, whose width is fixed: the heading
+      // A table's column heading is drawn whole inside its column, whose least width is fixed: the heading
       // font's measure of the text, with the heading's padding and border (3 and 2 pixels a side).
       const tk::Value heading_font = app.interp().call({"ttk::style", "lookup", "Treeview.Heading", "-font"});
       // Under Wine the font that stands in for Segoe UI has no Arabic letters, so Tk measures each
@@ -66,9 +87,22 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
         if (measured_apart || table.winfo("viewable") == 0) continue;
         for (const tk::Value& column : table.call({"cget", "-columns"}).items()) {
           const std::string heading = table.call({"heading", column, "-text"}).str();
-          const long long width = table.call({"column", column, "-width"}).to_int();
+          const long long width = column_width(page, column.str());
           const long long needed = app.interp().call({"font", "measure", heading_font, heading}).to_int() + 2 * (3 + 2);
           EXPECT_LE(needed, width) << lang << ", " << page << " page, column " << column.str() << ": \"" << heading << "\"";
+        }
+        // A cell has no padding of its own: its text, in the table's font, is drawn in the column's
+        // width, and is cut when wider.
+        const tk::Value cell_font = app.interp().call({"ttk::style", "lookup", "Treeview", "-font"});
+        const std::vector<tk::Value> columns = table.call({"cget", "-columns"}).items();
+        for (const tk::Value& item : table.call({"children", ""}).items()) {
+          const std::vector<tk::Value> values = table.call({"item", item, "-values"}).items();
+          for (std::size_t i = 0; i < values.size() && i < columns.size(); ++i) {
+            const long long width = column_width(page, columns[i].str());
+            const long long needed = app.interp().call({"font", "measure", cell_font, values[i]}).to_int();
+            EXPECT_LE(needed, width) << lang << ", " << page << " page, column " << columns[i].str() << ": \""
+                                     << values[i].str() << "\"";
+          }
         }
       }
     }

@@ -129,6 +129,7 @@ bool is_shared_word(std::string_view language, const std::string& text) {
               "Ranking", "Pinemoth Professional", "Telegram (optional)"}},
       {"fr", {"OK", "Confirmation", "Validation", "2. Validation", "Configurable", "Flexible", "Port"}},
       {"es", {"Error", "Configurable", "Flexible", "No", "Ranking"}},
+      {"tr", {"Port"}},
   };
   auto found = shared.find(language);
   return found != shared.end() && found->second.contains(text);
