@@ -112,11 +112,18 @@ FreeApp::FreeApp(AppFolders folders_, const std::function<void(tk::Interp&)>& pr
   _build_shell();
   show_dashboard();
 
+  // An error that no action of the window handles reaches the user too, in its own (English) text.
+  tcl.on_background_error([this](const std::string& message) {
+    if (!destroyed()) show_localized_warning(*this, message, lang, "خطا");
+  });
   tcl.call({"wm", "protocol", ".", "WM_DELETE_WINDOW", tk::callback([this] { _close(); })});
   tcl.after(FIRST_PUMP_DELAY_MS, [this] { _drain_events(); });
 }
 
-FreeApp::~FreeApp() = default;
+FreeApp::~FreeApp() {
+  // The reporter shows its warnings over this window, which is going.
+  interp().on_background_error(nullptr);
+}
 
 void FreeApp::mainloop() { interp().main_loop(); }
 

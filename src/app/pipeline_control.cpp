@@ -1,7 +1,6 @@
 #include "app/pipeline_control.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <stdexcept>
 #include <thread>
 
@@ -119,16 +118,17 @@ void PipelineControl::log(const common::Json& msg) {
 void PipelineControl::drain_events() {
   FreeApp& app = window_;
   // A failing handler (a page that cannot be built, a warning that cannot be shown) costs its own
-  // event only: the failure is reported, the queue is emptied and the next tick is armed all the
-  // same. The next tick is armed only at the end, so ticks never overlap while a handler's dialog
-  // runs its own event loop.
+  // event only: the failure is reported as any error that escapes an action is, the queue is emptied
+  // and the next tick is armed all the same. The next tick is armed only at the end, so ticks never
+  // overlap while a handler's dialog runs its own event loop.
   while (auto event = app.events->get_nowait()) {
+    const std::string context = "while the window handled the run's " + event->kind + " event";
     try {
       handle(*event);
     } catch (const std::exception& error) {
-      std::cerr << "The window could not handle the run's " << event->kind << " event: " << error.what() << '\n';
+      app.interp().background_error(error.what(), context);
     } catch (...) {
-      std::cerr << "The window could not handle the run's " << event->kind << " event\n";
+      app.interp().background_error("Unknown error", context);
     }
   }
   if (!app.destroyed()) app.interp().after(FreeApp::PUMP_INTERVAL_MS, [this] { drain_events(); });

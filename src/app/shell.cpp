@@ -157,8 +157,15 @@ void Shell::change_language() {
   FreeApp& app = window_;
   const std::string code = language_for_picker_text(app.lang_var.get(), app.lang);
   if (code == app.lang) return;
+  // A choice that cannot be stored changes nothing: the window stays in its language, the picker
+  // shows that one again, and the error goes on to be reported.
+  try {
+    i18n::save_language(app.folders.config / "ui_settings.json", code);
+  } catch (...) {
+    app.lang_var.set(language_picker_text(app.lang));
+    throw;
+  }
   app.lang = code;
-  i18n::save_language(app.folders.config / "ui_settings.json", code);
   destroy_children(app.container);
   apply_theme(app);
   build();

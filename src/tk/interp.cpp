@@ -222,23 +222,43 @@ Interp::Interp() {
     interp_ = nullptr;
     throw TclError(message);
   }
-  // Errors that reach the event loop go to standard error, not to Tk's error dialog.
+  // Errors that reach the event loop go to standard error and the program's reporter, not to Tk's
+  // error dialog.
   const std::string reporter = command(std::function<Value(const std::vector<Value>&)>(
-      [](const std::vector<Value>& arguments) -> Value {
-        std::string text = arguments.empty() ? std::string() : arguments[0].str();
-        std::cerr << "background error: " << text << '\n';
+      [this](const std::vector<Value>& arguments) -> Value {
+        std::string details;
         if (arguments.size() > 1) {
           Tcl_Obj* key = new_string("-errorinfo");
           Tcl_IncrRefCount(key);
           Tcl_Obj* info = nullptr;
           Tcl_DictObjGet(nullptr, arguments[1].object(), key, &info);
           Tcl_DecrRefCount(key);
-          if (info) std::cerr << Tcl_GetString(info) << '\n';
+          if (info) details = Tcl_GetString(info);
         }
-        std::cerr.flush();
+        background_error(arguments.empty() ? std::string() : arguments[0].str(), details);
         return Value();
       }));
   call({"interp", "bgerror", "", reporter});
+}
+
+void Interp::on_background_error(std::function<void(const std::string& message)> report) {
+  report_ = report ? std::make_shared<std::function<void(const std::string&)>>(std::move(report)) : nullptr;
+}
+
+void Interp::background_error(const std::string& message, const std::string& details) {
+  std::cerr << "background error: " << message << '\n';
+  if (!details.empty()) std::cerr << details << '\n';
+  std::cerr.flush();
+  // A reporter replaced while it runs (its window rebuilt, say) stays alive until it returns.
+  const auto report = report_;
+  if (!report) return;
+  try {
+    (*report)(message);
+  } catch (const std::exception& error) {
+    std::cerr << "background error while reporting it: " << error.what() << '\n';
+  } catch (...) {
+    std::cerr << "background error while reporting it\n";
+  }
 }
 
 Interp::~Interp() {

@@ -5,8 +5,9 @@
 // Commands are called as object vectors: every argument becomes one Tcl word as it is, so no value
 // is ever parsed as script text. C++ function objects become Tcl commands; an exception escaping one
 // becomes a Tcl error with the exception's text, and a Tcl error of a call becomes a TclError with
-// Tcl's message. Errors that reach the event loop (a failed binding or timer) are written to standard
-// error, as a plain Tk program does, and the loop goes on.
+// Tcl's message. Errors that reach the event loop (a failed binding, command or timer) are written to
+// standard error, as a plain Tk program does, then handed to the reporter that the program set (to
+// show them in its window), and the loop goes on.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -124,6 +125,15 @@ class Interp {
   void unset_var(const std::string& name) noexcept;
 
   bool window_exists(const std::string& path);
+  // Errors that reached the event loop: `report` gets each one's message once it has been written
+  // to standard error. It runs on this thread, inside the loop, and may run an event loop of its
+  // own (a modal dialog); an error it raises is written to standard error too.
+  void on_background_error(std::function<void(const std::string& message)> report);
+  // Reports an error that an event handler caught but could not handle, as one that reached the
+  // event loop: `message` and `details` (Tcl's error trace, say) go to standard error, `message` to
+  // the reporter.
+  void background_error(const std::string& message, const std::string& details = "");
+
   // Runs the event loop until every main window is gone.
   void main_loop();
   // Handles one pending event (or waits for one when `wait`); false when nothing was handled.
@@ -139,6 +149,7 @@ class Interp {
  private:
   Tcl_Interp* interp_ = nullptr;
   std::uint64_t next_id_ = 0;
+  std::shared_ptr<std::function<void(const std::string&)>> report_;
 };
 
 }  // namespace pinemoth::tk

@@ -201,27 +201,28 @@ void handle_events_for(FreeApp& app, std::chrono::milliseconds span) {
 }
 
 // A handler that fails (its warning cannot be shown, the results page cannot be built) costs its
-// own event only: the failure goes to standard error, the next events of the tick are handled and
-// later ticks still come.
+// own event only: the failure goes to standard error and, where a warning can be shown, to the
+// user; the next events of the tick are handled and later ticks still come.
 TEST(PipelineControl, FailingHandlerIsReportedAndThePumpGoesOn) {
   const struct {
     const char* name;
     PipelineEvent event;
     std::function<void(FreeApp&)> break_window;
     const char* reported;
+    bool shown;
   } cases[] = {
       {"warning that cannot be shown", {"error", "Chrome did not start"},
        [](FreeApp& app) {
          app.interp().call({"rename", "toplevel", "pinemoth_real_toplevel"});
          app.interp().call({"proc", "toplevel", "args", "error {no new windows}"});
        },
-       "no new windows"},
+       "no new windows", false},
       {"results page that cannot be built", {"complete", common::Json{{"status", "done"}}},
        [](FreeApp& app) {
          std::filesystem::remove(app.folders.db_path);
          std::filesystem::create_directories(app.folders.db_path);
        },
-       "complete"},
+       "complete", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,10 +231,12 @@ TEST(PipelineControl, FailingHandlerIsReportedAndThePumpGoesOn) {
     c.break_window(app);
     app.events->put(c.event);
     app.events->put({"progress", "Starting Chrome"});
+    const auto warning = test::answer_next_dialog(app.interp(), "OK");
     testing::internal::CaptureStderr();
     EXPECT_NO_THROW(app.pipeline().drain_events());
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find(c.reported), std::string::npos) << errors;
+    EXPECT_EQ(warning->seen, c.shown);
     EXPECT_FALSE(app.running);
     EXPECT_EQ(app.status_var.get(), "Starting Chrome");
 

@@ -178,5 +178,27 @@ TEST(TkInterp, ErrorsReachingTheEventLoopGoToStandardErrorAndTheLoopGoesOn) {
   EXPECT_EQ(later, 1);
 }
 
+// The program's reporter sees each error that reached the loop, after standard error has; one that
+// fails itself is written there too, and the loop goes on.
+TEST(TkInterp, BackgroundErrorsReachTheReporter) {
+  Interp tk;
+  std::vector<std::string> reported;
+  tk.on_background_error([&](const std::string& message) {
+    reported.push_back(message);
+    if (message == "second") throw std::runtime_error("the reporter broke");
+  });
+  tk.after(0, [] { throw std::runtime_error("first"); });
+  tk.after(0, [] { throw std::runtime_error("second"); });
+  tk.after(0, [&] { tk.after(0, [&] { Widget::root(tk).destroy(); }); });
+  testing::internal::CaptureStderr();
+  tk.main_loop();
+  const std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_GE(reported.size(), 2u);  // Tk may add errors of its own as the window goes
+  EXPECT_EQ(reported[0], "first");
+  EXPECT_EQ(reported[1], "second");
+  EXPECT_NE(errors.find("background error: first"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("the reporter broke"), std::string::npos) << errors;
+}
+
 }  // namespace
 }  // namespace pinemoth::tk
