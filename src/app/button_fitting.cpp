@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/row_layout.hpp"
 #include "i18n/languages.hpp"
 #include "i18n/line_breaking.hpp"
 #include "i18n/rtl_display.hpp"
@@ -82,18 +83,6 @@ struct ButtonFrame {
   }
   long long width_for(long long text_width) const { return around_text + std::max(text_width, least_text); }
 };
-
-// The horizontal space that pack leaves around a button.
-long long pack_padding(const tk::Widget& button) {
-  const std::vector<tk::Value> info = button.interp().call({"pack", "info", button.path()}).items();
-  for (std::size_t i = 0; i + 1 < info.size(); i += 2) {
-    if (info[i].str() != "-padx") continue;
-    const std::vector<tk::Value> sides = info[i + 1].items();
-    if (sides.empty()) return 0;
-    return sides.front().to_int() + (sides.size() > 1 ? sides[1].to_int() : sides.front().to_int());
-  }
-  return 0;
-}
 
 constexpr long long unlimited = std::numeric_limits<long long>::max() / 4;
 

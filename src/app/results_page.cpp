@@ -15,7 +15,9 @@ namespace pinemoth::app {
 void ResultsPage::show() {
   FreeApp& app = window_;
   app.shell().clear();
-  const tk::Widget page = app.content.create("ttk::frame", {"-padding", 12});
+  // No space above and below the screen beyond the content area's own, so that all ten results
+  // show at the window's default size.
+  const tk::Widget page = app.content.create("ttk::frame", {"-padding", tk::Value({12, 0})});
   page.pack({"-fill", "both", "-expand", true});
   // A new screen each time: search and sort start afresh whenever the page is opened.
   app.results = std::make_shared<FreeResultsView>(page, app.db, tk::Options{"-padding", 8}, &app);

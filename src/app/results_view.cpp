@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/free_app.hpp"
+#include "app/row_layout.hpp"
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
 #include "free_core/free_database.hpp"
@@ -109,14 +110,15 @@ void FreeResultsView::_build() {
 
   title_label = create("ttk::label", {"-text", tr("Pinemoth Free — Final Results"), "-font",
                                       font(platform::interface_font_family("Segoe UI"), 18, "bold"), "-style", "PageTitle.TLabel", "-anchor", anchor});
-  title_label.grid({"-row", 0, "-column", 0, "-sticky", "ew", "-padx", 12, "-pady", tk::Value{10, 6}});
+  title_label.grid({"-row", 0, "-column", 0, "-sticky", "ew", "-padx", 12, "-pady", tk::Value{0, 6}});
 
   const tk::Widget summary = create("ttk::frame");
   summary.grid({"-row", 1, "-column", 0, "-sticky", "ew", "-padx", 12, "-pady", 6});
   const char* card_keys[] = {"Collected", "Valid", "Results"};
   for (int column = 0; column < 3; ++column) {
     tcl.call({"grid", "columnconfigure", summary.path(), column, "-weight", 1});
-    const tk::Widget card = summary.create("ttk::labelframe", {"-text", tr(card_keys[column]), "-padding", 10});
+    const tk::Widget card =
+        summary.create("ttk::labelframe", {"-text", tr(card_keys[column]), "-padding", tk::Value{10, 6}});
     card.grid({"-row", 0, "-column", column, "-sticky", "nsew", "-padx", 4});
     const tk::Widget value =
         card.create("ttk::label", {"-text", "0", "-font", font(platform::interface_font_family("Segoe UI"), 18, "bold"), "-foreground", "#006fb8"});
@@ -129,15 +131,23 @@ void FreeResultsView::_build() {
   tcl.call({"grid", "columnconfigure", panel.path(), 0, "-weight", 1});
   tcl.call({"grid", "rowconfigure", panel.path(), 1, "-weight", 1});
 
+  // The tool bar keeps its controls whole in a narrow window: the search field and the sort
+  // controls stand side by side where they fit, else the sort controls go to a line of their own.
   toolbar = panel.create("ttk::frame");
   toolbar.grid({"-row", 0, "-column", 0, "-sticky", "ew", "-pady", tk::Value{0, 8}});
-  toolbar.create("ttk::label", {"-text", tr("Search account / shortcode:")}).pack({"-side", side});
+  const tk::Widget search_group = toolbar.create("ttk::frame");
+  search_group.pack({"-side", side});
+  const tk::Widget sort_group = toolbar.create("ttk::frame");
+  sort_group.pack({"-side", side});
+  keep_row_flowing(toolbar, {search_group, sort_group}, side);
+
+  search_group.create("ttk::label", {"-text", tr("Search account / shortcode:")}).pack({"-side", side});
   search_var = tk::StringVar(tcl, "");
-  search_entry = toolbar.create("ttk::entry", {"-textvariable", search_var, "-width", 28});
+  search_entry = search_group.create("ttk::entry", {"-textvariable", search_var, "-width", 28});
   search_entry.pack({"-side", side, "-padx", tk::Value{6, 14}});
   // The trace outlives no screen: it goes with the variable's window below.
   tcl.call({"trace", "add", "variable", search_var.name(), "write", tk::callback([this] { _render(); })}, path());
-  toolbar.create("ttk::label", {"-text", tr("Sort:")}).pack({"-side", side});
+  sort_group.create("ttk::label", {"-text", tr("Sort:")}).pack({"-side", side});
 
   std::vector<tk::Value> sort_labels;
   for (const SortField& field : SORT_FIELDS) {
@@ -146,14 +156,15 @@ void FreeResultsView::_build() {
     sort_labels.emplace_back(shown);
   }
   sort_var = tk::StringVar(tcl, i18n::translate("Rank", language));
-  sort_box = toolbar.create("ttk::combobox", {"-state", "readonly", "-textvariable", sort_var, "-width", 14,
-                                              "-values", tk::Value(sort_labels)});
+  sort_box = sort_group.create("ttk::combobox", {"-state", "readonly", "-textvariable", sort_var, "-width", 14,
+                                                 "-values", tk::Value(sort_labels)});
   sort_box.pack({"-side", side, "-padx", 6});
   sort_box.bind("<<ComboboxSelected>>", [this](const tk::Event&) {
     _render();
     return tk::Propagation::proceed;
   });
-  refresh_button = toolbar.create("ttk::button", {"-text", tr("Refresh"), "-command", tk::callback([this] { refresh(); })});
+  refresh_button =
+      sort_group.create("ttk::button", {"-text", tr("Refresh"), "-command", tk::callback([this] { refresh(); })});
   refresh_button.pack({"-side", side, "-padx", 4});
 
   std::vector<tk::Value> column_ids;
@@ -168,19 +179,42 @@ void FreeResultsView::_build() {
       panel.create("ttk::scrollbar", {"-orient", "vertical", "-command", tk::Value{tree.path(), "yview"}});
   scrollbar.grid({"-row", 1, "-column", 1, "-sticky", "ns"});
   tree.configure({"-yscrollcommand", tk::Value{scrollbar.path(), "set"}});
+  // The columns keep their widths: where they do not fit, the table scrolls sideways, with a
+  // scrollbar under it that shows only then.
+  sideways_scrollbar =
+      panel.create("ttk::scrollbar", {"-orient", "horizontal", "-command", tk::Value{tree.path(), "xview"}});
+  const tk::Widget sideways = sideways_scrollbar;
+  const std::string report_view = tcl.command(
+      std::function<tk::Value(const std::vector<tk::Value>&)>([sideways](const std::vector<tk::Value>& view) {
+        if (view.size() < 2) return tk::Value();
+        const bool whole = view[0].to_double() <= 0.0 && view[1].to_double() >= 1.0;
+        if (whole)
+          sideways.interp().call({"grid", "remove", sideways.path()});
+        else
+          sideways.grid({"-row", 2, "-column", 0, "-sticky", "ew"});
+        sideways.call({"set", view[0], view[1]});
+        return tk::Value();
+      }),
+      tree.path());
+  tree.configure({"-xscrollcommand", report_view});
   tree.bind("<Double-1>", [this](const tk::Event&) {
     _open_selected();
     return tk::Propagation::proceed;
   });
 
   bottom_bar = create("ttk::frame");
-  bottom_bar.grid({"-row", 3, "-column", 0, "-sticky", "ew", "-padx", 12, "-pady", tk::Value{4, 12}});
+  bottom_bar.grid({"-row", 3, "-column", 0, "-sticky", "ew", "-padx", 12, "-pady", tk::Value{4, 4}});
   open_button = bottom_bar.create("ttk::button", {"-text", tr("Open selected Reel"), "-style", "Primary.TButton",
                                                   "-command", tk::callback([this] { _open_selected(); })});
   open_button.pack({"-side", side, "-padx", 4});
   status_var = tk::StringVar(tcl, tr("Double-click a row to open its Instagram Reel."));
-  bottom_bar.create("ttk::label", {"-textvariable", status_var, "-style", "Muted.TLabel"})
-      .pack({"-side", side, "-padx", 10});
+  status_label = bottom_bar.create("ttk::label", {"-textvariable", status_var, "-style", "Muted.TLabel"});
+  status_label.pack({"-side", side, "-padx", 10});
+  // The status line goes under the button where both do not fit, also after a longer status text.
+  const std::function<void()> lay_out_bottom_bar = keep_row_flowing(bottom_bar, {open_button, status_label}, side);
+  tcl.call({"trace", "add", "variable", status_var.name(), "write",
+            tk::callback([this, lay_out_bottom_bar] { interp().after(0, lay_out_bottom_bar); })},
+           path());
 }
 
 void FreeResultsView::refresh() {

@@ -75,6 +75,8 @@ class FreeResultsView : public tk::Widget {
   tk::Widget refresh_button;
   tk::Widget bottom_bar;
   tk::Widget open_button;
+  tk::Widget status_label;
+  tk::Widget sideways_scrollbar;  // under the table, shown while its columns do not fit
 
  private:
   void _build();
