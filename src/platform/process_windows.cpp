@@ -293,15 +293,25 @@ bool drain(const Handle& pipe, std::string& text) {
   }
 }
 
+// The code page in which console programs write to a pipe: the OEM code page of the system's
+// locale. This process's own (CP_OEMCP) is not it: its manifest makes UTF-8 its code page.
+UINT console_code_page() {
+  DWORD page = 0;
+  const int read = GetLocaleInfoEx(LOCALE_NAME_SYSTEM_DEFAULT, LOCALE_IDEFAULTCODEPAGE | LOCALE_RETURN_NUMBER,
+                                   reinterpret_cast<LPWSTR>(&page), sizeof(page) / sizeof(WCHAR));
+  return read > 0 && page != 0 ? page : CP_OEMCP;
+}
+
 // Console programs write their output in the OEM code page when it goes to a pipe. The line ends
 // become "\n" like everywhere else in the program, and the last one is dropped.
 std::string console_output_text(const std::string& bytes) {
   std::string text;
   if (!bytes.empty()) {
     const int size = static_cast<int>(bytes.size());
-    const int length = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, nullptr, 0);
+    const UINT page = console_code_page();
+    const int length = MultiByteToWideChar(page, 0, bytes.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, wide.data(), length);
+    MultiByteToWideChar(page, 0, bytes.data(), size, wide.data(), length);
     text = to_utf8(wide);
   }
   std::string lines;
