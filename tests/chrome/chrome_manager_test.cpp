@@ -113,6 +113,21 @@ TEST(ChromeManager, ChromePathThatCannotStart) {
   EXPECT_EQ(console.lines().back(), "Chrome was not started by this manager; leaving it open.");
 }
 
+// The first probe comes at once, the next ones a second apart, so a limit of 2.5 seconds holds
+// three at the most; without the pause the endpoint would be asked as fast as it answers.
+TEST(ChromeManager, WaitsASecondBetweenProbes) {
+  TempDir dir;
+  LocalTestServer server;  // answers 404, and counts the requests
+  ConsoleCapture console;
+  ChromeManager manager(browser_config(server.port(), dir / "profile"), "chrome", 2.5);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(manager.wait_until_ready());
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 2500ms);
+  EXPECT_GE(server.requests().size(), 1u);
+  EXPECT_LE(server.requests().size(), 3u);
+  EXPECT_EQ(console.lines(), std::vector<std::string>{"Chrome CDP startup timeout"});
+}
+
 TEST(ChromeManager, StartupTimeoutOfZeroMakesNoProbe) {
   TempDir dir;
   LocalTestServer server;  // answers 404, and counts the requests
