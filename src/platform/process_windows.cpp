@@ -10,29 +10,20 @@
 
 #include "platform/command_line.hpp"
 #include "platform/process_reports.hpp"
+#include "platform/process_rules.hpp"
 #include "platform/wide_text.hpp"
+#include "platform/windows_error.hpp"
 
 namespace pinemoth::platform {
 
 using detail::seconds_text;
+using detail::system_error_text;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 namespace {
 
 constexpr milliseconds poll_interval{10};
-
-std::string system_error_text(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length > 0 ? std::wstring(buffer, length) : std::wstring();
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-  if (text.empty()) return "system error " + std::to_string(error);
-  return to_utf8(text);
-}
 
 DWORD milliseconds_until(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
@@ -117,21 +108,13 @@ bool names_a_folder(const std::string& program) {
 std::wstring find_program(const std::string& program) {
   const std::wstring name = to_wide(program);
   if (names_a_folder(program)) return name;
-  const DWORD path_length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-  std::wstring path(path_length, L'\0');
-  if (path_length > 0) path.resize(GetEnvironmentVariableW(L"PATH", path.data(), path_length));
-  std::wstring found(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = path.empty() ? 0
-                                      : SearchPathW(path.c_str(), name.c_str(), L".exe",
-                                                    static_cast<DWORD>(found.size()), found.data(), nullptr);
-    if (length == 0) throw ProcessError("cannot start " + program + ": " + system_error_text(ERROR_FILE_NOT_FOUND));
-    if (length < found.size()) {
-      found.resize(length);
-      return found;
-    }
-    found.resize(length);
+  std::wstring path(GetEnvironmentVariableW(L"PATH", nullptr, 0), L'\0');
+  if (!path.empty()) path.resize(GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
+  for (const auto& candidate : detail::program_candidates(path, name)) {
+    const DWORD attributes = GetFileAttributesW(candidate.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return candidate;
   }
+  throw ProcessError("cannot start " + program + ": " + system_error_text(ERROR_FILE_NOT_FOUND));
 }
 
 struct StartedChild {
@@ -302,24 +285,17 @@ UINT console_code_page() {
   return read > 0 && page != 0 ? page : CP_OEMCP;
 }
 
-// Console programs write their output in the OEM code page when it goes to a pipe. The line ends
-// become "\n" like everywhere else in the program, and the last one is dropped.
+// Console programs write their output in the OEM code page when it goes to a pipe.
 std::string console_output_text(const std::string& bytes) {
-  std::string text;
+  std::wstring wide;
   if (!bytes.empty()) {
     const int size = static_cast<int>(bytes.size());
     const UINT page = console_code_page();
     const int length = MultiByteToWideChar(page, 0, bytes.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    wide.resize(static_cast<std::size_t>(length));
     MultiByteToWideChar(page, 0, bytes.data(), size, wide.data(), length);
-    text = to_utf8(wide);
   }
-  std::string lines;
-  for (const char c : text) {
-    if (c != '\r') lines += c;
-  }
-  while (!lines.empty() && lines.back() == '\n') lines.pop_back();
-  return lines;
+  return detail::console_output_lines(to_utf8(wide));
 }
 
 struct CapturedRun {
@@ -404,38 +380,32 @@ std::optional<TreeMember> open_member(DWORD pid) {
   return member;
 }
 
-std::multimap<DWORD, DWORD> children_by_parent() {
+std::vector<detail::ListedProcess> list_processes() {
   const Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) throw ProcessError("cannot list processes: " + system_error_text(GetLastError()));
-  std::multimap<DWORD, DWORD> children;
+  std::vector<detail::ListedProcess> listing;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-    if (entry.th32ProcessID != 0 && entry.th32ProcessID != entry.th32ParentProcessID) {
-      children.emplace(entry.th32ParentProcessID, entry.th32ProcessID);
-    }
+    listing.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
   }
-  return children;
+  return listing;
 }
 
-// The root and its descendants as they stand now. Windows keeps a process's parent id after the
-// parent has ended, and that id may since have passed to an unrelated process: a "child" created
-// before its parent is not really one.
+// The root and its descendants as they stand now, each held open while it is examined.
 std::vector<TreeMember> list_tree(TreeMember root) {
-  const auto children = children_by_parent();
+  std::map<DWORD, TreeMember> opened;
+  const auto members = detail::process_tree(root.pid, root.created, list_processes(),
+                                            [&](std::uint32_t pid) -> std::optional<std::uint64_t> {
+                                              auto member = open_member(pid);
+                                              if (!member) return std::nullopt;
+                                              const ULONGLONG created = member->created;
+                                              opened.emplace(pid, std::move(*member));
+                                              return created;
+                                            });
   std::vector<TreeMember> tree;
   tree.push_back(std::move(root));
-  for (std::size_t next = 0; next < tree.size(); ++next) {
-    const DWORD parent = tree[next].pid;
-    const ULONGLONG parent_created = tree[next].created;
-    const auto [first, last] = children.equal_range(parent);
-    for (auto it = first; it != last; ++it) {
-      const bool listed = std::any_of(tree.begin(), tree.end(), [&](const TreeMember& m) { return m.pid == it->second; });
-      if (listed) continue;
-      auto child = open_member(it->second);
-      if (child && child->created >= parent_created) tree.push_back(std::move(*child));
-    }
-  }
+  for (std::size_t i = 1; i < members.size(); ++i) tree.push_back(std::move(opened.at(members[i])));
   return tree;
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/user_dirs_rules.hpp"
+
 namespace pinemoth::platform {
 namespace {
 
@@ -22,19 +24,10 @@ std::optional<std::wstring> non_empty_variable(const wchar_t* name) {
   }
 }
 
-std::filesystem::path home_dir() {
-  if (auto profile = non_empty_variable(L"USERPROFILE")) return *profile;
-  const auto drive = non_empty_variable(L"HOMEDRIVE");
-  const auto path = non_empty_variable(L"HOMEPATH");
-  if (drive && path) return *drive + *path;
-  return std::filesystem::current_path();
-}
-
 }  // namespace
 
 std::filesystem::path local_app_data_dir() {
-  if (auto local = non_empty_variable(L"LOCALAPPDATA")) return *local;
-  return home_dir() / "AppData" / "Local";
+  return detail::windows_local_app_data(non_empty_variable, [] { return std::filesystem::current_path().wstring(); });
 }
 
 std::filesystem::path executable_dir() {

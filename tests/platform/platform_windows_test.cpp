@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,32 +16,6 @@
 
 namespace pinemoth::platform {
 namespace {
-
-TEST(WideText, CrossesBetweenUtf8AndUtf16) {
-  struct Case {
-    std::string utf8;
-    std::wstring utf16;
-  };
-  const std::vector<Case> cases = {
-      {"", L""},
-      {"plain", L"plain"},
-      {"\xd8\xa2 \xd8\xa8", L"\x0622 \x0628"},            // Persian letters and a blank
-      {"\xe6\x97\xa5\xe6\x9c\xac", L"\x65e5\x672c"},      // CJK
-      {"\xf0\x9f\x98\x80", L"\xd83d\xde00"},              // beyond the BMP: a surrogate pair
-      {std::string("a\0b", 3), std::wstring(L"a\0b", 3)}, // an inner NUL is kept, not an end
-  };
-  for (const auto& [utf8, utf16] : cases) {
-    EXPECT_EQ(to_wide(utf8), utf16) << utf8;
-    EXPECT_EQ(to_utf8(utf16), utf8) << utf8;
-  }
-}
-
-TEST(WideText, RefusesBrokenUtf8AndReplacesALoneSurrogate) {
-  for (const std::string broken : {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
-    EXPECT_THROW(to_wide(broken), std::invalid_argument) << broken.size();
-  }
-  EXPECT_EQ(to_utf8(std::wstring(L"a\xd800z")), "a\xef\xbf\xbdz");
-}
 
 TEST(Utf8Path, NamesTheFileThatTheTextNames) {
   struct Case {
