@@ -6,8 +6,9 @@
 
 namespace pinemoth::platform {
 
-// Makes the font file usable by this process (Windows: a private font resource and the font-change
-// broadcast; Linux: the process's fontconfig set). False when it was not added; never throws.
+// Makes the font file usable by this process (Windows: a private font resource, which no other
+// program sees, so none is told of it; Linux: the process's fontconfig set). False when it was
+// not added; never throws.
 bool register_private_font(const std::filesystem::path& font_file);
 
 // Frees at exit what the font library keeps for the whole process (Linux: fontconfig's configuration

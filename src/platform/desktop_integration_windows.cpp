@@ -9,11 +9,11 @@ namespace pinemoth::platform {
 
 bool register_private_font(const std::filesystem::path& font_file) {
   try {
-    // The number of fonts added; none means the file was not taken.
-    if (AddFontResourceExW(font_file.c_str(), FR_PRIVATE, nullptr) == 0) return false;
-    // Tells the toolkit's font cache to look again; the answers do not matter.
-    SendMessageW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0);
-    return true;
+    // The number of fonts added; none means the file was not taken. A private font is seen by
+    // this process alone, and by every font it creates from now on, so no other program has
+    // anything to learn of it: no WM_FONTCHANGE is broadcast, which would wait on every top-level
+    // window of the desktop, a hung one of another program included.
+    return AddFontResourceExW(font_file.c_str(), FR_PRIVATE, nullptr) != 0;
   } catch (...) {
     return false;
   }

@@ -8,8 +8,10 @@ namespace pinemoth::platform {
 // and returns without waiting. Only "http" and "https" addresses are handed over: the system's
 // opener would as readily start a program or open a file named by a stored address. The address
 // is handed over as one value, never through a command interpreter. Throws std::invalid_argument
-// for any other address, and ProcessError (platform/process.hpp) where the system's opener is a
-// program ("xdg-open") that cannot be started; whether a browser then comes up is not examined.
+// for any other address, and ProcessError (platform/process.hpp) when the system cannot hand it
+// over: the opener ("xdg-open") cannot be started, or the Windows shell refuses the address (no
+// program is set for it, or that program cannot be started). Whether a browser then comes up is
+// not examined.
 void open_in_default_browser(const std::string& url);
 
 // Whether `url` is an address that open_in_default_browser hands over.
