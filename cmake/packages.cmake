@@ -1,18 +1,33 @@
 # The package layers, bottom up: a package includes only packages below it (see check_layers.cmake).
 set(PINEMOTH_LAYERS platform common free_core chrome collection pipeline i18n tk app)
 
-# pinemoth_layer_unit(<id> DIR <folder> [LAYER <package>] [SELF <prefix>] [TEST] [OS_HEADERS]
+# pinemoth_dependency_headers(<target> <regular expression>...)
+# Names the headers that a dependency of the build brings (matched against the name written in an
+# include). For the layer check, an angle-bracket header that is neither the standard library's nor
+# one of a dependency that a unit names counts as an operating system header.
+function(pinemoth_dependency_headers target)
+  string(MAKE_C_IDENTIFIER "${target}" id)
+  set_property(GLOBAL APPEND PROPERTY PINEMOTH_DEPENDENCIES ${id})
+  set_property(GLOBAL APPEND PROPERTY PINEMOTH_DEPENDENCY_${id} ${ARGN})
+endfunction()
+
+# pinemoth_layer_unit(<id> DIR <folder> LAYER <package> [SELF <prefix>] [TEST] [SUPPORT] [OS_HEADERS]
 #                     [DEPS <targets>...] [OS_HEADERS_IN <files>...])
 # Registers a folder of sources for the layer check: its includes may reach no package above LAYER,
-# and the packages of our own among DEPS must be exactly those that its includes use. Operating
-# system headers are for test code (TEST), the platform layer (OS_HEADERS) and the files named in
-# OS_HEADERS_IN (relative to DIR) only.
+# and the packages of our own among DEPS must be exactly those that its includes use; the headers
+# of the other DEPS (and of those of the packages it names) are its dependencies' headers.
+# Operating system headers are for test code (TEST), the platform layer (OS_HEADERS) and the files
+# named in OS_HEADERS_IN (relative to DIR) only. SUPPORT marks the test support, which only test
+# code includes.
 function(pinemoth_layer_unit id)
-  cmake_parse_arguments(U "TEST;OS_HEADERS" "DIR;LAYER;SELF" "DEPS;OS_HEADERS_IN" ${ARGN})
+  cmake_parse_arguments(U "TEST;SUPPORT;OS_HEADERS" "DIR;LAYER;SELF" "DEPS;OS_HEADERS_IN" ${ARGN})
   set(internal "")
+  set(external "")
   foreach(dep ${U_DEPS})
     if(dep IN_LIST PINEMOTH_LAYERS)
       list(APPEND internal ${dep})
+    else()
+      list(APPEND external ${dep})
     endif()
   endforeach()
   set(exempt "")
@@ -20,13 +35,17 @@ function(pinemoth_layer_unit id)
     list(APPEND exempt ${U_DIR}/${file})
   endforeach()
   set(os_allowed OFF)
+  if(U_SUPPORT)
+    set(U_TEST ON)
+  endif()
   if(U_TEST OR U_OS_HEADERS)
     set(os_allowed ON)
   endif()
   set_property(GLOBAL APPEND PROPERTY PINEMOTH_UNITS ${id})
   string(CONCAT text
     "set(UNIT_${id}_DIR \"${U_DIR}\")\nset(UNIT_${id}_LAYER \"${U_LAYER}\")\nset(UNIT_${id}_SELF \"${U_SELF}\")\n"
-    "set(UNIT_${id}_DEPS \"${internal}\")\nset(UNIT_${id}_TEST ${U_TEST})\nset(UNIT_${id}_OS_ALLOWED ${os_allowed})\nset(UNIT_${id}_OS_EXEMPT \"${exempt}\")\n")
+    "set(UNIT_${id}_DEPS \"${internal}\")\nset(UNIT_${id}_EXTERNAL \"${external}\")\nset(UNIT_${id}_TEST ${U_TEST})\n"
+    "set(UNIT_${id}_SUPPORT ${U_SUPPORT})\nset(UNIT_${id}_OS_ALLOWED ${os_allowed})\nset(UNIT_${id}_OS_EXEMPT \"${exempt}\")\n")
   set_property(GLOBAL PROPERTY PINEMOTH_UNIT_${id} "${text}")
 endfunction()
 
@@ -35,15 +54,22 @@ endfunction()
 # whenever one of their sources changed, and fails the build when it finds a broken layer.
 function(pinemoth_layer_check)
   get_property(units GLOBAL PROPERTY PINEMOTH_UNITS)
-  set(text "set(PINEMOTH_LAYERS \"${PINEMOTH_LAYERS}\")\nset(PINEMOTH_UNITS \"${units}\")\n")
+  string(CONCAT text "set(PINEMOTH_LAYERS \"${PINEMOTH_LAYERS}\")\nset(PINEMOTH_UNITS \"${units}\")\n"
+           "set(PINEMOTH_SOURCE_ROOTS \"src;tests;bench;fuzz\")\n")
   set(sources "")
   foreach(unit ${units})
     get_property(unit_text GLOBAL PROPERTY PINEMOTH_UNIT_${unit})
     string(APPEND text "${unit_text}")
-    string(REGEX MATCH "UNIT_${unit}_DIR \"([^\"]*)\"" ignored "${unit_text}")
-    file(GLOB_RECURSE unit_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}/*.cpp
-         ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}/*.hpp ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}/*.h)
-    list(APPEND sources ${unit_sources})
+  endforeach()
+  foreach(root src tests bench fuzz)
+    file(GLOB_RECURSE root_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${root}/*.cpp
+         ${PROJECT_SOURCE_DIR}/${root}/*.hpp ${PROJECT_SOURCE_DIR}/${root}/*.h)
+    list(APPEND sources ${root_sources})
+  endforeach()
+  get_property(dependencies GLOBAL PROPERTY PINEMOTH_DEPENDENCIES)
+  foreach(dependency ${dependencies})
+    get_property(patterns GLOBAL PROPERTY PINEMOTH_DEPENDENCY_${dependency})
+    string(APPEND text "set(DEPENDENCY_${dependency}_HEADERS [==[${patterns}]==])\n")
   endforeach()
   set(units_file ${CMAKE_BINARY_DIR}/layer_units.cmake)
   file(CONFIGURE OUTPUT ${units_file} CONTENT "${text}")

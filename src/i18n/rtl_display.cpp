@@ -1,14 +1,12 @@
 #include "i18n/rtl_display.hpp"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <memory>
 
 #include "i18n/devanagari_order.hpp"
 #include "i18n/languages.hpp"
 #include "i18n/rtl_components.hpp"
 #include "i18n/unicode_text.hpp"
+#include "platform/exception_name.hpp"
 #include "platform/text_drawing.hpp"
 
 namespace pinemoth::i18n {
@@ -59,15 +57,7 @@ Components provide_components() {
   return components;
 }
 
-// The readable name of the exception being handled, e.g. "std::out_of_range".
-std::string current_exception_type_name() {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  if (type == nullptr) return "unknown";
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && demangled ? demangled.get() : type->name();
-}
+using platform::current_exception_type_name;
 
 std::string current_exception_message() {
   try {
