@@ -4,12 +4,16 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop_integration.hpp"
+#include "platform/process.hpp"
 #include "platform/user_dirs.hpp"
 #include "platform/utf8_path.hpp"
+#include "platform/web_browser.hpp"
 #include "platform/wide_text.hpp"
 #include "support/temp_dir.hpp"
 #include "wine_host.hpp"
@@ -99,6 +103,96 @@ TEST(PrivateFont, AFileThatIsNoFontIsNotAdded) {
   test::write_file(dir / "not-a-font.ttf", "plain text, no font tables");
   EXPECT_FALSE(register_private_font(dir / "not-a-font.ttf"));
   EXPECT_FALSE(register_private_font(dir / "missing.ttf"));
+}
+
+// A font file of the system's own folder, or none.
+std::optional<std::filesystem::path> some_system_font() {
+  wchar_t windows[MAX_PATH];
+  const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(windows) / "Fonts", error)) {
+    const auto extension = entry.path().extension().wstring();
+    if (extension == L".ttf" || extension == L".TTF") return entry.path();
+  }
+  return std::nullopt;
+}
+
+// A top-level window whose thread takes no messages until it is released (or a minute has
+// passed), as a hung program's window would; SendMessage to it waits that long.
+class HungWindow {
+ public:
+  HungWindow() : release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    thread_ = std::thread([this] {
+      const HWND window = CreateWindowExW(0, L"STATIC", L"hung", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                          GetModuleHandleW(nullptr), nullptr);
+      SetEvent(ready_);
+      released_in_time_ = WaitForSingleObject(release_, 60000) == WAIT_OBJECT_0;
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      if (window != nullptr) DestroyWindow(window);
+    });
+    WaitForSingleObject(ready_, INFINITE);
+  }
+  // Whether it was released before it began to take its messages again.
+  bool release() {
+    SetEvent(release_);
+    thread_.join();
+    return released_in_time_;
+  }
+  ~HungWindow() {
+    if (thread_.joinable()) release();
+    CloseHandle(release_);
+    CloseHandle(ready_);
+  }
+
+ private:
+  HANDLE release_;
+  HANDLE ready_;
+  bool released_in_time_ = false;
+  std::thread thread_;
+};
+
+TEST(PrivateFont, RegistersWithoutWaitingOnAHungWindow) {
+  const auto font = some_system_font();
+  if (!font) GTEST_SKIP() << "no font file in the system's Fonts folder";
+  HungWindow hung;
+  EXPECT_TRUE(register_private_font(*font));
+  EXPECT_TRUE(hung.release()) << "registering the font waited for the hung window";
+}
+
+// For the length of a test, this process sees an empty HKEY_CLASSES_ROOT: no kind of file or
+// address has a program to open it.
+class ScopedEmptyClasses {
+ public:
+  ScopedEmptyClasses() {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &classes_, nullptr) !=
+            ERROR_SUCCESS ||
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_) != ERROR_SUCCESS) {
+      throw std::runtime_error("cannot stand in for the registry's classes");
+    }
+  }
+  ~ScopedEmptyClasses() {
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    RegCloseKey(classes_);
+    RegDeleteTreeW(HKEY_CURRENT_USER, key);
+  }
+
+ private:
+  static constexpr const wchar_t* key = L"Software\\PinemothTests\\NoClasses";
+  HKEY classes_ = nullptr;
+};
+
+// No program is set for web addresses: the shell cannot hand the address over, and that is raised
+// as on Linux, where the caller shows it, not dropped.
+TEST(OpenInDefaultBrowser, AnAddressTheShellCannotHandOverRaises) {
+  const ScopedEmptyClasses no_classes;
+  try {
+    open_in_default_browser("https://x.test/reel/a/");
+    ADD_FAILURE() << "the opening was reported as done";
+  } catch (const ProcessError& error) {
+    EXPECT_NE(std::string(error.what()).find("https://x.test/reel/a/"), std::string::npos) << error.what();
+  }
 }
 
 TEST(AppIdentity, IsTheOneTheTaskbarGroupsBy) {
