@@ -2,6 +2,7 @@
 # Each case lays out a three-layer tree (platform, common, chrome) plus a test suite, changes one
 # thing and runs the layer check on it; the check must pass, or fail naming the broken rule.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/outcome.cmake)
 
 set(failures "")
 
@@ -60,16 +61,8 @@ set(DEPENDENCY_SQLite__SQLite3_HEADERS [==[sqlite3\.h]==])
   file(WRITE ${root}/units.cmake "${units}${C_UNITS}\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -DUNITS=${root}/units.cmake -DROOT=${root} -P ${CHECK}
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(expected STREQUAL "pass")
-    if(NOT result EQUAL 0)
-      set(failures "${failures}\n${name}: expected to pass, failed:\n${out}" PARENT_SCOPE)
-    endif()
-  else()
-    string(FIND "${out}" "${expected}" found)
-    if(result EQUAL 0 OR found EQUAL -1)
-      set(failures "${failures}\n${name}: expected a failure with \"${expected}\", got (${result}):\n${out}" PARENT_SCOPE)
-    endif()
-  endif()
+  expect_outcome(${name} "${expected}" "${result}" "${out}")
+  set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
 case(clean_tree pass)

@@ -3,6 +3,7 @@
 # Each case compiles one small source into an object (and an archive of it), runs the check on it
 # and expects it to pass, or to fail naming the variable.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/outcome.cmake)
 
 set(failures "")
 
@@ -36,16 +37,8 @@ function(case name expected source)
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -DNM=${NM} ${given} -P ${CHECK}
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(expected STREQUAL "pass")
-    if(NOT result EQUAL 0)
-      set(failures "${failures}\n${name}: expected to pass, failed:\n${out}" PARENT_SCOPE)
-    endif()
-  else()
-    string(FIND "${out}" "${expected}" found)
-    if(result EQUAL 0 OR found EQUAL -1)
-      set(failures "${failures}\n${name}: expected a failure with \"${expected}\", got (${result}):\n${out}" PARENT_SCOPE)
-    endif()
-  endif()
+  expect_outcome(${name} "${expected}" "${result}" "${out}")
+  set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
 set(computed "#include <cstdlib>\n#include <string>\n")

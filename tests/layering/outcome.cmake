@@ -1,0 +1,15 @@
+# expect_outcome(<case name> <expected: pass or a text of the failure> <result> <output>)
+# Shared by the cases of the build's checks: appends to `failures` in the caller's scope when a
+# check that should pass failed, or one that should fail passed or failed without the text.
+function(expect_outcome name expected result out)
+  if(expected STREQUAL "pass")
+    if(NOT result EQUAL 0)
+      set(failures "${failures}\n${name}: expected to pass, failed:\n${out}" PARENT_SCOPE)
+    endif()
+  else()
+    string(FIND "${out}" "${expected}" found)
+    if(result EQUAL 0 OR found EQUAL -1)
+      set(failures "${failures}\n${name}: expected a failure with \"${expected}\", got (${result}):\n${out}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
