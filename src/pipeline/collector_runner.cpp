@@ -46,6 +46,26 @@ std::unique_ptr<T> made(std::unique_ptr<T> collaborator, const char* what) {
   return collaborator;
 }
 
+// A record left "running" would tell of a run that never ended, and the run's own failure is what
+// its caller needs to hear. So when closing fails (the file locked past the busy timeout, a full
+// disk), the first failure of the run, or else this one, goes into the record on a second try,
+// and is what the caller gets whether that try succeeds or not.
+void close_run_record(FreeDatabase& db, int64_t run_id, std::string status, int64_t count, std::string message,
+                      std::exception_ptr& failure) {
+  try {
+    db.finish_run(run_id, status, count, message);
+    return;
+  } catch (...) {
+    if (!failure) {
+      failure = std::current_exception();
+      status = run_status::error;
+      message = failure_text(failure);
+    }
+  }
+  // When this fails too, the record stays open, as after a run that never reached its clean-up.
+  common::ignoring_errors([&] { db.finish_run(run_id, status, count, message); });
+}
+
 }  // namespace
 
 FreeConfigManager::FreeConfigManager(Json config)
@@ -159,7 +179,7 @@ Json FreeCollectorRunner::run(const Json& collector_configs, const Json& browser
 
   if (session) common::ignoring_errors([&] { session->close(); });
   if (manager) common::ignoring_errors([&] { manager->close_chrome(); });
-  db.finish_run(run_id, status, count, message);
+  close_run_record(db, run_id, status, count, message, failure);
 
   if (failure) std::rethrow_exception(failure);
   return result;

@@ -5,11 +5,13 @@
 #include <sqlite3.h>
 
 #include <ctime>
+#include <functional>
 #include <optional>
 
 #include "common/cancellation.hpp"
 #include "free_core/free_database.hpp"
 #include "pipeline/run_fakes.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temp_dir.hpp"
 
 namespace pinemoth::pipeline {
@@ -191,38 +193,123 @@ TEST_F(CollectionRun, BeginRunFailingStartsNothing) {
   EXPECT_EQ(runner.last_status, "done");
 }
 
-// Closing the run record is the last step; when it fails, its error is what the caller sees, on
-// the success path and in place of an earlier failure, and last_status was already final.
-TEST_F(CollectionRun, RunRecordThatCannotBeClosedRaisesItsOwnError) {
+// Runs an action each time a connection of this process opens a database file (not a journal),
+// with the number of such opens since it was made: a point between two attempts of an operation
+// that opens a connection of its own for each. It stands in front of SQLite's default file layer.
+class OnDatabaseOpen {
+ public:
+  explicit OnDatabaseOpen(std::function<void(int opens)> action) {
+    action_ = std::move(action);
+    opens_ = 0;
+    real_ = sqlite3_vfs_find(nullptr);
+    shim_ = *real_;
+    shim_.zName = "pinemoth-open-hook";
+    shim_.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+      if ((flags & SQLITE_OPEN_MAIN_DB) != 0 && action_) action_(++opens_);
+      return real_->xOpen(real_, name, file, flags, out_flags);
+    };
+    sqlite3_vfs_register(&shim_, 1);
+  }
+  ~OnDatabaseOpen() {
+    sqlite3_vfs_unregister(&shim_);
+    sqlite3_vfs_register(real_, 1);
+    action_ = nullptr;
+  }
+  OnDatabaseOpen(const OnDatabaseOpen&) = delete;
+  OnDatabaseOpen& operator=(const OnDatabaseOpen&) = delete;
+
+ private:
+  static inline std::function<void(int)> action_;
+  static inline int opens_ = 0;
+  static inline sqlite3_vfs* real_ = nullptr;
+  static inline sqlite3_vfs shim_{};
+};
+
+// When closing the run record fails, it is tried once more with the run's first failure (or else
+// the close's own), and that failure is what the caller gets; last_status was final before.
+TEST_F(CollectionRun, RunRecordThatCannotBeClosedAtFirstIsClosedWithTheOriginalFailure) {
+  enum class Trouble { locked_during_clean_up, disk_full_from_the_second_account };
   struct Case {
     const char* name;
-    bool chrome_starts;
+    Trouble trouble;
+    const char* account_failure;  // what the second account's collector raises, if anything
+    bool freed_before_second_try;
     const char* last_status;
   };
-  for (const Case& c : {Case{"success path", true, "done"}, Case{"after Chrome failed", false, "error"}}) {
+  const Case cases[] = {
+      {"locked after a successful run, then freed", Trouble::locked_during_clean_up, nullptr, true, "done"},
+      {"locked after a successful run, for good", Trouble::locked_during_clean_up, nullptr, false, "done"},
+      {"locked after a failed account, then freed", Trouble::locked_during_clean_up, "boom", true, "error"},
+      {"locked after a failed account, for good", Trouble::locked_during_clean_up, "boom", false, "error"},
+      {"disk full while storing, then freed", Trouble::disk_full_from_the_second_account, nullptr, true, "error"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FreeDatabase impatient(db.db_path(), std::chrono::milliseconds(50));
+    if (c.trouble == Trouble::disk_full_from_the_second_account && !pinemoth::test::file_size_can_be_limited) continue;
+    pinemoth::test::TempDir case_dir;
+    FreeDatabase impatient(case_dir / "free_reels.db", std::chrono::milliseconds(50));
     script = std::make_shared<RunScript>();
-    script->chrome_starts = c.chrome_starts;
     script->reels["a"] = fake_reels("a", 2, now);
+    script->reels["b"] = fake_reels("b", 3, now);
     auto runner = fake_runner(impatient, script);
-    std::string status_during_clean_up;
+
     std::optional<free_core::SqliteConnection> lock;
+    std::optional<pinemoth::test::FileSizeLimit> full_disk;
+    std::optional<OnDatabaseOpen> hook;
+    // Opens from the start of the trouble to the second try of closing: the first try's, and
+    // before it the second account's save for a full disk.
+    const int second_try = c.trouble == Trouble::locked_during_clean_up ? 2 : 3;
+    auto free_at_second_try = [&](int opens) {
+      if (opens != second_try || !c.freed_before_second_try) return;
+      lock.reset();
+      full_disk.reset();
+    };
+    std::string status_during_clean_up;
+    script->during_collect["b"] = [&] {
+      if (c.trouble == Trouble::disk_full_from_the_second_account) {
+        hook.emplace(free_at_second_try);
+        full_disk.emplace(1);
+      }
+      if (c.account_failure != nullptr) throw std::runtime_error(c.account_failure);
+    };
     script->during_close_chrome = [&] {
       status_during_clean_up = runner.last_status;
-      lock.emplace(db.db_path(), std::chrono::milliseconds(0));
+      if (c.trouble != Trouble::locked_during_clean_up) return;
+      lock.emplace(impatient.db_path(), std::chrono::milliseconds(0));
       lock->execute("BEGIN EXCLUSIVE");
+      hook.emplace(free_at_second_try);
     };
+
+    std::string raised;
+    int raised_code = 0;
     try {
-      runner.run(Json::array({account("a")}), browser, "chrome", dir.path());
+      runner.run(Json::array({account("a"), account("b")}), browser, "chrome", case_dir.path());
       ADD_FAILURE() << "no error";
     } catch (const free_core::DatabaseError& e) {
-      EXPECT_EQ(e.code() & 0xff, SQLITE_BUSY) << e.what();
+      raised = e.what();
+      raised_code = e.code() & 0xff;
+    } catch (const std::exception& e) {
+      raised = e.what();
     }
+    hook.reset();
+    lock.reset();
+    full_disk.reset();
+
+    if (c.account_failure != nullptr) EXPECT_EQ(raised, c.account_failure);
+    else if (c.trouble == Trouble::locked_during_clean_up) EXPECT_EQ(raised_code, SQLITE_BUSY) << raised;
+    else EXPECT_NE(raised_code, 0) << raised;  // the failed save's own error
     EXPECT_EQ(status_during_clean_up, c.last_status);
     EXPECT_EQ(runner.last_status, c.last_status);
-    lock.reset();
-    EXPECT_EQ(last_run_record(db)["status"], "running");
+
+    const Json record = last_run_record(impatient);
+    if (!c.freed_before_second_try) {
+      EXPECT_EQ(record["status"], "running");
+      continue;
+    }
+    EXPECT_EQ(record["status"], "error");
+    EXPECT_EQ(record["message"], raised);
+    EXPECT_EQ(record["reel_count"], c.account_failure == nullptr && c.trouble == Trouble::locked_during_clean_up ? 5 : 2);
+    EXPECT_FALSE(record["finished_at"].is_null());
   }
 }
 
