@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <map>
 #include <thread>
 
@@ -16,7 +13,7 @@
 #include "support/environment.hpp"
 
 #include "i18n/translate.hpp"
-#include "support/environment.hpp"
+#include "support/own_display.hpp"
 #include "tk/interp.hpp"
 #include "window_fixture.hpp"
 #include "platform/interface_font.hpp"
@@ -170,47 +167,6 @@ std::unique_ptr<platform::ChildProcess> x_input(std::vector<std::string> actions
   }
 }
 
-// An X display of the test's own (Xvfb), so that its real pointer input reaches only its own
-// windows and no test beside it moves the pointer; DISPLAY names it while the object lives.
-class OwnDisplay {
- public:
-  OwnDisplay() {
-    if (const char* before = std::getenv("DISPLAY")) previous_ = before;
-    for (int display = 200 + static_cast<int>(std::random_device{}() % 500); display < 1000 && !server_; ++display) {
-      const std::string name = ":" + std::to_string(display);
-      const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
-      if (std::filesystem::exists(socket)) continue;
-      try {
-        auto candidate = platform::start_process({"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-terminate"});
-        for (int waited = 0; waited < 50 && !candidate->has_ended() && !std::filesystem::exists(socket); ++waited)
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (candidate->has_ended() || !std::filesystem::exists(socket)) continue;  // taken meanwhile
-        server_ = std::move(candidate);
-        pinemoth::test::set_environment("DISPLAY", name);
-      } catch (const platform::ProcessError&) {
-        return;  // no Xvfb here
-      }
-    }
-  }
-  // The server ends by itself (-terminate) once this process has let go of it: ending it here would
-  // end the process too, as Tk keeps its connection open until the process exits.
-  ~OwnDisplay() {
-    if (!server_) return;
-    if (previous_.empty()) {
-      pinemoth::test::unset_environment("DISPLAY");
-    } else {
-      pinemoth::test::set_environment("DISPLAY", previous_);
-    }
-  }
-  OwnDisplay(const OwnDisplay&) = delete;
-  OwnDisplay& operator=(const OwnDisplay&) = delete;
-  bool ready() const { return server_ != nullptr; }
-
- private:
-  std::string previous_;
-  std::unique_ptr<platform::ChildProcess> server_;
-};
-
 // A dialog opened by a press that is still held (a held button, the second press of a quick
 // double-click) takes the grab and the focus once it is on screen: it is built whole and the
 // Return key answers it.
@@ -227,7 +183,7 @@ TEST(LocalizedDialog, OpenedUnderAHeldButtonTakesTheGrabAndTheKeys) {
       {"double-click, second press held", "<Double-1>",
        {"click", "1", "mousedown", "1", "sleep", "0.12", "mouseup", "1"}},
   };
-  const OwnDisplay display;
+  const pinemoth::test::OwnDisplay display;
   if (!display.ready()) GTEST_SKIP() << "Xvfb is not available";
   // One interpreter for all cases, so that the display keeps its one client throughout.
   tk::Interp tk;

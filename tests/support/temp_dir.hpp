@@ -40,4 +40,14 @@ inline std::string chromium_launcher() {
 #endif
 }
 
+// The same with Chromium in a window on the current display, for a test of what a desktop does to
+// that window; only the Linux build has one.
+inline std::string windowed_chromium_launcher() {
+#ifdef _WIN32
+  return std::string();
+#else
+  return PINEMOTH_WINDOWED_CHROMIUM_LAUNCHER;
+#endif
+}
+
 }  // namespace pinemoth::test

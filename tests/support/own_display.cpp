@@ -1,0 +1,90 @@
+#include "support/own_display.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "support/environment.hpp"
+
+namespace pinemoth::test {
+
+using namespace std::chrono_literals;
+
+OwnDisplay::OwnDisplay(Desktop desktop) {
+  if (const char* before = std::getenv("DISPLAY")) previous_ = before;
+  for (int display = 200 + static_cast<int>(std::random_device{}() % 500); display < 1000 && !server_; ++display) {
+    const std::string name = ":" + std::to_string(display);
+    const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
+    if (std::filesystem::exists(socket)) continue;
+    try {
+      std::vector<std::string> command = {"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+      if (desktop == Desktop::bare) command.push_back("-terminate");
+      auto candidate = platform::start_process(command);
+      for (int waited = 0; waited < 50 && !candidate->has_ended() && !std::filesystem::exists(socket); ++waited)
+        std::this_thread::sleep_for(100ms);
+      if (candidate->has_ended() || !std::filesystem::exists(socket)) continue;  // taken meanwhile
+      server_ = std::move(candidate);
+      set_environment("DISPLAY", name);
+    } catch (const platform::ProcessError&) {
+      missing_ = "Xvfb";
+      return;
+    }
+  }
+  if (!server_) {
+    missing_ = "a free X display";
+    return;
+  }
+  if (desktop == Desktop::bare) return;
+  with_window_manager_ = true;
+  try {
+    window_manager_ = platform::start_process({"openbox", "--sm-disable"});
+  } catch (const platform::ProcessError&) {
+    missing_ = "openbox";
+    return;
+  }
+  // The manager is at work once it answers for the desktops it manages.
+  for (int waited = 0; waited < 100; ++waited) {
+    if (xdotool({"get_num_desktops"}) == 0) return;
+    if (window_manager_->has_ended()) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  missing_ = "a working openbox";
+}
+
+OwnDisplay::~OwnDisplay() {
+  for (auto* process : {&window_manager_, with_window_manager_ ? &server_ : nullptr}) {
+    if (process == nullptr || !*process) continue;
+    try {
+      (*process)->terminate();
+      (*process)->wait(10000ms);
+    } catch (const platform::ProcessError&) {
+    }
+  }
+  if (!server_) return;
+  if (previous_.empty()) {
+    unset_environment("DISPLAY");
+  } else {
+    set_environment("DISPLAY", previous_);
+  }
+}
+
+int xdotool(const std::vector<std::string>& arguments, int limit_ms) {
+  std::vector<std::string> command = {"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::unique_ptr<platform::ChildProcess> process;
+  try {
+    process = platform::start_process(command);
+    return process->wait(std::chrono::milliseconds(limit_ms));
+  } catch (const platform::ProcessError&) {
+    try {
+      if (process) process->terminate();
+    } catch (const platform::ProcessError&) {
+    }
+    return -1;
+  }
+}
+
+}  // namespace pinemoth::test
