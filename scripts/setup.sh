@@ -26,8 +26,9 @@ if [ "$purpose" != "run" ]; then
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # the real browser and display that the tests drive
     chromium xvfb xauth
-    # real pointer input for the window tests, on a display of their own
-    xdotool
+    # real pointer input for the window tests, on a display of their own; a window manager and a
+    # window (Tk's wish) to minimise and to cover the dedicated Chrome with, on such a display
+    xdotool openbox tk8.6
   )
 fi
 

@@ -75,6 +75,12 @@ bool ChromeManager::start_chrome() {
       "--no-first-run",
       "--no-default-browser-check",
       "--disable-popup-blocking",
+      // A run goes on while the user covers or minimises this Chrome: its windows are not taken
+      // for hidden when covered, and its pages' timers and renderers are not slowed down in the
+      // background. (The DevTools client also keeps a tab it drives rendering as if in front.)
+      "--disable-backgrounding-occluded-windows",
+      "--disable-background-timer-throttling",
+      "--disable-renderer-backgrounding",
   };
   // Chromium refuses to run as the superuser with its sandbox on.
   if (platform::runs_as_root()) arguments.push_back("--no-sandbox");

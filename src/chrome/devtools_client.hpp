@@ -80,6 +80,8 @@ class Response {
 
 using ResponseHandler = std::function<void(Response&)>;
 
+// A tab that this client drives (from its first call on until the attachment is closed) renders
+// as if it were in front, even while its window is covered or minimised.
 class Page {
  public:
   Page(std::shared_ptr<Connection> connection, std::string target_id);

@@ -575,6 +575,13 @@ std::string Connection::session_for(const std::string& target_id, Deadline deadl
   sessions_[session_id].target_id = target_id;
   session_of_target_[target_id] = session_id;
   call("Page.enable", Json::object(), session_id, deadline);
+  // The tab renders as if it were in front, also while the user covers or minimises its window:
+  // Chromium stops the animation frames of a hidden page, and with them its scroll events and
+  // observers, on which a feed that loads more as it is scrolled depends. This lasts while the
+  // session is attached.
+  Json focus = Json::object();
+  focus["enabled"] = true;
+  call("Emulation.setFocusEmulationEnabled", focus, session_id, deadline);
   call("Inspector.enable", Json::object(), session_id, deadline);  // tells of a renderer crash
   Json lifecycle = Json::object();
   lifecycle["enabled"] = true;

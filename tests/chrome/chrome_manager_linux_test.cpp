@@ -73,7 +73,9 @@ TEST(ChromeManager, StartupTimeoutLeavesTheProcessOwnedForCloseToEnd) {
 
     ASSERT_TRUE(eventually([&] { return fs::exists(arguments_file); }));
     std::string expected = "--remote-debugging-port=" + std::to_string(port) + "\n--user-data-dir=" +
-                           profile.string() + "\n--no-first-run\n--no-default-browser-check\n--disable-popup-blocking\n";
+                           profile.string() + "\n--no-first-run\n--no-default-browser-check\n--disable-popup-blocking\n"
+                           "--disable-backgrounding-occluded-windows\n--disable-background-timer-throttling\n"
+                           "--disable-renderer-backgrounding\n";
     if (::geteuid() == 0) expected += "--no-sandbox\n";
     EXPECT_EQ(test::read_file(arguments_file), expected);
 

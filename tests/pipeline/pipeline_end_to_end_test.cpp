@@ -15,10 +15,12 @@
 #include "common/cancellation.hpp"
 #include "free_core/free_database.hpp"
 #include "pipeline/pipeline_runner.hpp"
+#include "platform/process.hpp"
 #include "support/chromium_instance.hpp"
 #include "support/environment.hpp"
 #include "support/eventually.hpp"
 #include "support/instagram_standin.hpp"
+#include "support/own_display.hpp"
 #include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 
@@ -70,7 +72,7 @@ class EndToEnd : public ::testing::Test {
                                   default_account_collector_factory(quick_timings()));
     FreePipelineRunner pipeline(collector);
     const Json accounts = Json::array({free_core::validate_instagram_account("reels.demo", max_reels).second});
-    return pipeline.run(accounts, browser, pinemoth::test::chromium_launcher(), dir.path(),
+    return pipeline.run(accounts, browser, chrome, dir.path(),
                         [this](const std::string& text) {
                           progress.push_back(text);
                           if (on_progress) on_progress(text);
@@ -81,6 +83,7 @@ class EndToEnd : public ::testing::Test {
   pinemoth::test::TempDir dir;
   FreeDatabase db{dir / "data" / "free_reels.db"};
   Json browser;
+  std::string chrome = pinemoth::test::chromium_launcher();
   std::filesystem::path profile;
   Log progress;
   std::function<void(const std::string&)> on_progress;
@@ -195,6 +198,64 @@ TEST_F(EndToEnd, StopFromAnotherThreadKeepsTheReelsSoFar) {
   EXPECT_EQ(last_run_record(db)["status"], "stopped");
   if (pinemoth::test::under_wine()) GTEST_SKIP() << pinemoth::test::unclosable_under_wine;
   EXPECT_TRUE(pinemoth::test::eventually([&] { return pinemoth::test::processes_with_argument(profile.string()).empty(); }));
+}
+
+// Users cover or minimise the dedicated Chrome during a run. Chromium stops rendering a page that
+// is hidden (its animation frames wait, and with them its scroll events and observers), and the
+// stand-in's feed, like Instagram's, fetches more only on its scroll events. A windowed Chromium on
+// a display of the test's own with a window manager, hidden once the feed has answered twice,
+// still collects the whole feed.
+TEST_F(EndToEnd, ChromeCoveredOrMinimisedMidRunCollectsWhatAVisibleOneDoes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the window manager, xdotool and the covering window are Linux programs on an X display of "
+                  "the test's own, and the Windows build has no windowed Chromium there";
+#endif
+  const pinemoth::test::OwnDisplay display(pinemoth::test::OwnDisplay::Desktop::with_window_manager);
+  if (!display.ready()) GTEST_SKIP() << display.missing() << " is not available";
+  chrome = pinemoth::test::windowed_chromium_launcher();
+  pinemoth::test::write_file(dir / "cover.tcl", "wm title . Cover\nwm geometry . 1024x768+0+0\nwm attributes . -topmost 1\n");
+  std::unique_ptr<platform::ChildProcess> cover;
+  const struct {
+    const char* name;
+    std::function<int()> hide;  // the exit status of the xdotool that saw it done
+  } cases[] = {
+      {"minimised",
+       [] {
+         return pinemoth::test::xdotool(
+             {"search", "--sync", "--onlyvisible", "--class", "chromium", "windowminimize", "--sync", "%@"});
+       }},
+      {"covered by another window",
+       [&] {
+         cover = platform::start_process({"wish8.6", (dir / "cover.tcl").string()});
+         return pinemoth::test::xdotool({"search", "--sync", "--onlyvisible", "--name", "^Cover$"});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstagramStandin feed;
+    common::set_instagram_origin(feed.origin());
+    std::vector<Json> bodies;
+    for (int b = 0; b < 10; ++b) {
+      std::vector<Json> media;
+      for (int i = 0; i < 3; ++i) media.push_back(standin_media("m" + std::to_string(3 * b + i), 1, 100 + 3 * b + i));
+      bodies.push_back(standin_body(media));
+    }
+    feed.set_graphql_bodies(bodies);
+    pinemoth::test::TempDir data;
+    FreeDatabase into{data / "free_reels.db"};
+    int hidden = -2;
+    Json result;
+    {
+      AfterRequests hide(feed, 2, [&] { hidden = c.hide(); });
+      result = run_into(into, pinemoth::test::free_port(), 50);
+    }
+    if (cover) cover->terminate();
+    cover.reset();
+    ASSERT_EQ(hidden, 0) << "the window was not hidden";
+    EXPECT_EQ(result["status"], "done") << result.dump();
+    EXPECT_EQ(result["collection"]["count"], 30);
+    EXPECT_EQ(into.get_reels().size(), 30u);
+  }
 }
 
 // A browser that dies is no exhausted feed: the reels read before are stored, and the run fails

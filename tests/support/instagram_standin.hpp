@@ -6,7 +6,9 @@
 // The feed page holds "article" elements of a known height, inside a scroll container or (in a
 // variant) directly in the window. While the document loads it fetches the first GraphQL body;
 // each scroll event fetches the next one and appends more articles, so the feed never runs out of
-// room to scroll. Once the chosen bodies are used up every request gets a body without reels.
+// room to scroll. Chromium dispatches scroll events with a page's animation frames, which stop
+// while the page is hidden (its window covered or minimised): then, as Instagram's feed does, the
+// page fetches no more. Once the chosen bodies are used up every request gets a body without reels.
 #include <chrono>
 #include <cstdint>
 #include <memory>
