@@ -186,7 +186,7 @@ void FreeResultsView::_build() {
   const tk::Widget sideways = sideways_scrollbar;
   const std::string report_view = tcl.command(
       std::function<tk::Value(const std::vector<tk::Value>&)>([sideways](const std::vector<tk::Value>& view) {
-        if (view.size() < 2) return tk::Value();
+        if (view.size() < 2 || !sideways.exists()) return tk::Value();
         const bool whole = view[0].to_double() <= 0.0 && view[1].to_double() >= 1.0;
         if (whole)
           sideways.interp().call({"grid", "remove", sideways.path()});

@@ -81,6 +81,10 @@ TEST(ResultsLayout, FitsTheSmallestAndTheDefaultWindowInEveryLanguage) {
       expect_inside(screen, app, where + ", the screen");
       expect_whole(screen.refresh_button, app, where + ", Refresh");
       expect_whole(screen.status_label, app, where + ", the status line");
+      // A longer status (an export's, with its file name) is laid out anew.
+      screen.status_var.set(screen.status_var.get() + " results-2027-01-02.csv");
+      app.interp().update();
+      expect_whole(screen.status_label, app, where + ", a longer status line");
 
       if (size.all_rows_show) {
         const std::vector<tk::Value> items = tree.call({"children", ""}).items();
