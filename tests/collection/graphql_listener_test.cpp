@@ -3,21 +3,24 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <cstdint>
 
 #include "chrome/fake_tab.hpp"
 #include "live_feed.hpp"
+#include "support/eventually.hpp"
 
 namespace pinemoth::collection {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Lets the page's requests complete, then makes a client call, inside which the client hands
-// over what arrived.
-void deliver_arrived_responses(chrome::Page& page) {
-  std::this_thread::sleep_for(500ms);
-  page.evaluate("() => true");
+// Makes client calls, inside each of which the client hands over what has arrived, until the
+// listener has seen `responses` GraphQL responses.
+void deliver_responses(chrome::Page& page, const GraphQLListener& listener, std::int64_t responses) {
+  ASSERT_TRUE(test::eventually([&] {
+    page.evaluate("() => true");
+    return listener.count() >= responses;
+  }, 20s)) << "the listener saw " << listener.count() << " of " << responses << " GraphQL responses";
 }
 
 TEST(GraphQLListener, CountsMixedCaseGraphQLAddressesAndParsesOnlyJsonBodies) {
@@ -41,12 +44,12 @@ TEST(GraphQLListener, CountsMixedCaseGraphQLAddressesAndParsesOnlyJsonBodies) {
   EXPECT_TRUE(listener->is_running);
 
   feed.page->goto_url(feed.address("/reels/"));  // the document, its script and the first body
-  deliver_arrived_responses(*feed.page);
+  deliver_responses(*feed.page, *listener, 1);
   EXPECT_EQ(listener->count(), 1);
   EXPECT_EQ(parser->count(), 0);  // the body was no JSON
 
   navigator.scroll_down();
-  deliver_arrived_responses(*feed.page);
+  deliver_responses(*feed.page, *listener, 2);
   EXPECT_EQ(listener->count(), 2);
   EXPECT_EQ(parser->count(), 2);
   EXPECT_EQ(values_after(console.lines(), "GRAPHQL:"), (std::vector<std::string>{"1", "2"}));
@@ -57,7 +60,7 @@ TEST(GraphQLListener, CountsMixedCaseGraphQLAddressesAndParsesOnlyJsonBodies) {
   EXPECT_TRUE(has_line(console.lines(), "GraphQL listener stopped."));
   EXPECT_FALSE(listener->is_running);
   navigator.scroll_down();
-  deliver_arrived_responses(*feed.page);
+  deliver_responses(*feed.page, *listener, 3);
   EXPECT_EQ(listener->count(), 3);
   EXPECT_EQ(feed.standin.graphql_requests(), 3);
 }
@@ -79,12 +82,12 @@ TEST(GraphQLListener, AnErrorOutOfTheParserIsSwallowed) {
 
   // The page calls that deliver the failing body must not fail themselves.
   feed.page->goto_url(feed.address("/reels/"));
-  deliver_arrived_responses(*feed.page);
+  deliver_responses(*feed.page, *listener, 1);
   EXPECT_EQ(listener->count(), 1);
   EXPECT_EQ(parser->count(), 1);  // the medium met before the nesting got too deep
 
   navigator.scroll_down();
-  deliver_arrived_responses(*feed.page);
+  deliver_responses(*feed.page, *listener, 2);
   EXPECT_EQ(listener->count(), 2);
   EXPECT_EQ(parser->count(), 2);
 }
@@ -100,7 +103,7 @@ TEST(GraphQLListener, TwoListenersOnOnePageEachHandleEveryResponse) {
   second->start();
 
   feed.page->goto_url(feed.address("/reels/"));
-  deliver_arrived_responses(*feed.page);
+  deliver_responses(*feed.page, *second, 1);
   EXPECT_EQ(first_parser->count(), 1);
   EXPECT_EQ(second_parser->count(), 1);
   EXPECT_EQ(values_after(console.lines(), "GRAPHQL:"), (std::vector<std::string>{"1", "1"}));
