@@ -10,6 +10,7 @@
 
 #include "chrome/chrome_session.hpp"
 #include "live_feed.hpp"
+#include "support/eventually.hpp"
 
 namespace pinemoth::collection {
 namespace {
@@ -248,12 +249,9 @@ TEST(AccountCollector, AStopDuringTheFirstMethodSkipsTheSecondAndKeepsTheRecords
                                   timings);
 
   std::thread stopper([&] {
-    // The first wait begins right after the first scroll, which fetches the second body.
-    const auto give_up = std::chrono::steady_clock::now() + 20s;
-    while (live.feed.standin.graphql_requests() < 2 && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(50ms);
-    }
-    std::this_thread::sleep_for(300ms);
+    // The first scroll fetches the second body; the wait for its data follows it, and either
+    // sees the stop.
+    (void)test::eventually([&] { return live.feed.standin.graphql_requests() >= 2; }, 20s);
     common::request_stop();
   });
   common::ConsoleCapture console;
