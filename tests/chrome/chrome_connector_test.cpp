@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "chrome/chrome_test_helpers.hpp"
 #include "common/console.hpp"
 #include "support/chromium_instance.hpp"
+#include "support/eventually.hpp"
 
 namespace pinemoth::chrome {
 namespace {
@@ -26,9 +25,7 @@ std::vector<std::string> banner_for(const std::string& endpoint) {
 TEST(ChromeConnector, ChromeWithoutTabsGetsANewTab) {
   ChromiumInstance chromium;
   test::close_every_chrome_tab(chromium.port());
-  const auto give_up = std::chrono::steady_clock::now() + 5s;
-  while (test::chrome_tab_count(chromium.port()) > 0 && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(50ms);
+  (void)test::eventually([&] { return test::chrome_tab_count(chromium.port()) == 0; }, 5s);
 
   ChromeConnector connector(config_for(chromium.port()));
   ConsoleCapture console;

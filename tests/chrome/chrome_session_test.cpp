@@ -9,6 +9,7 @@
 #include "chrome/chrome_test_helpers.hpp"
 #include "common/console.hpp"
 #include "support/chromium_instance.hpp"
+#include "support/eventually.hpp"
 
 namespace pinemoth::chrome {
 namespace {
@@ -91,10 +92,7 @@ TEST(ChromeSession, ReusesALiveTabAndReattachesWhenItIsGone) {
   }
 
   test::close_chrome_tab(chromium.port(), page->target_id());
-  const auto give_up = std::chrono::steady_clock::now() + 5s;
-  while (session.is_connected() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(50ms);
-  EXPECT_FALSE(session.is_connected());
+  EXPECT_TRUE(test::eventually([&] { return !session.is_connected(); }, 5s));
 
   ConsoleCapture console;
   auto fresh = session.connect();

@@ -9,6 +9,7 @@
 #include "chrome/chrome_test_helpers.hpp"
 #include "chrome/local_test_server.hpp"
 #include "support/chromium_instance.hpp"
+#include "support/eventually.hpp"
 
 namespace pinemoth::chrome {
 namespace {
@@ -20,17 +21,6 @@ using test::TestReply;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-// Keeps making calls on the page (each one hands over what has arrived) until `done` holds.
-template <typename Done>
-bool call_until(Page& page, Done done, std::chrono::seconds limit = 20s) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < give_up) {
-    page.evaluate("() => 1");
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
 }
 
 // One attachment to a fresh headless Chromium, working on the first tab.
@@ -161,15 +151,19 @@ TEST(DevToolsClient, ResponsesAreDeliveredOnlyInsideTheClientsCalls) {
   attached.page->goto_url(server.url("/feed"));
   const size_t after_goto = handler_threads.size();
 
-  // The fetches run and finish while this thread sleeps; nothing may be handed over meanwhile.
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
-  while (!requested(server, "/c.txt") && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(50ms);
+  // The fetches run and finish while this thread makes no call; nothing may be handed over
+  // meanwhile, however long it waits.
+  EXPECT_TRUE(test::eventually([&] { return requested(server, "/c.txt"); }));
   std::this_thread::sleep_for(700ms);
   EXPECT_EQ(handler_threads.size(), after_goto);
   EXPECT_EQ(bodies.count("/a.json"), 0u);
 
-  attached.page->evaluate("() => 1");  // the next call hands them over before it returns
+  // The next calls hand them over before they return.
+  EXPECT_TRUE(test::calls_until(*attached.page, [&] {
+    for (const char* path : {"/a.json", "/b.bin", "/c.txt", "/d.json"})
+      if (bodies.count(path) == 0) return false;
+    return true;
+  }));
   EXPECT_EQ(bodies["/a.json"], R"({"z":1,"a":"é"})");
   EXPECT_EQ(bodies["/b.bin"], "[1,2]");  // a body Chrome passes in base64
   EXPECT_TRUE(contains(bodies["/c.txt"], "error: Response body of")) << bodies["/c.txt"];
@@ -196,8 +190,8 @@ TEST(DevToolsClient, TwoClientsOnTheSameTabBothWork) {
   first.page->on("response", count_json(first_seen));
   second_page->on("response", count_json(second_seen));
   first.page->goto_url(server.url("/feed"));
-  EXPECT_TRUE(call_until(*first.page, [&] { return first_seen > 0; }));
-  EXPECT_TRUE(call_until(*second_page, [&] { return second_seen > 0; }));
+  EXPECT_TRUE(test::calls_until(*first.page, [&] { return first_seen > 0; }));
+  EXPECT_TRUE(test::calls_until(*second_page, [&] { return second_seen > 0; }));
   EXPECT_EQ(first_seen, 1);
   EXPECT_EQ(second_seen, 1);
   EXPECT_EQ(second_page->url(), server.url("/feed"));
@@ -252,7 +246,7 @@ TEST(DevToolsClient, ABodyOfTwentyFiveMebibytesIsRead) {
       received = response.json().at(0).get_ref<const std::string&>().size();
   });
   attached.page->goto_url(server.url("/page"));
-  call_until(*attached.page, [&] { return received > 0; });
+  test::calls_until(*attached.page, [&] { return received > 0; });
   EXPECT_EQ(received, big_text.size());
 }
 
@@ -272,12 +266,12 @@ TEST(DevToolsClient, GotoFollowsTheDocumentTheTabCommitsAndHandsOnRedirects) {
   const auto started = std::chrono::steady_clock::now();
   attached.page->goto_url(server.url("/moving"), "domcontentloaded", 15000);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "waited for the replaced document";
-  EXPECT_TRUE(call_until(*attached.page, [&] { return attached.page->url() == server.url("/arrived"); }));
+  EXPECT_TRUE(test::calls_until(*attached.page, [&] { return attached.page->url() == server.url("/arrived"); }));
 
   responses.clear();
   attached.page->goto_url(server.url("/redirect"));
   EXPECT_EQ(attached.page->url(), server.url("/arrived"));
-  call_until(*attached.page, [&] { return responses.size() >= 2; }, 5s);
+  test::calls_until(*attached.page, [&] { return responses.size() >= 2; }, 5s);
   const std::vector<std::pair<std::string, int>> expected{{"/redirect", 302}, {"/arrived", 200}};
   EXPECT_EQ(responses, expected);
 }

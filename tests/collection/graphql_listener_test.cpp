@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "chrome/chrome_test_helpers.hpp"
 #include "chrome/fake_tab.hpp"
 #include "live_feed.hpp"
-#include "support/eventually.hpp"
 
 namespace pinemoth::collection {
 namespace {
@@ -17,10 +17,8 @@ using namespace std::chrono_literals;
 // Makes client calls, inside each of which the client hands over what has arrived, until the
 // listener has seen `responses` GraphQL responses.
 void deliver_responses(chrome::Page& page, const GraphQLListener& listener, std::int64_t responses) {
-  ASSERT_TRUE(test::eventually([&] {
-    page.evaluate("() => true");
-    return listener.count() >= responses;
-  }, 20s)) << "the listener saw " << listener.count() << " of " << responses << " GraphQL responses";
+  ASSERT_TRUE(test::calls_until(page, [&] { return listener.count() >= responses; }))
+      << "the listener saw " << listener.count() << " of " << responses << " GraphQL responses";
 }
 
 TEST(GraphQLListener, CountsMixedCaseGraphQLAddressesAndParsesOnlyJsonBodies) {
