@@ -15,8 +15,8 @@
 #include "platform/utf8_path.hpp"
 #include "platform/web_browser.hpp"
 #include "platform/wide_text.hpp"
+#include "support/environment.hpp"
 #include "support/temp_dir.hpp"
-#include "wine_host.hpp"
 
 namespace pinemoth::platform {
 namespace {
@@ -196,7 +196,7 @@ TEST(OpenInDefaultBrowser, AnAddressTheShellCannotHandOverRaises) {
 }
 
 TEST(AppIdentity, IsTheOneTheTaskbarGroupsBy) {
-  if (test_host::runs_under_wine()) GTEST_SKIP() << "Wine keeps no explicit taskbar identity to read back";
+  if (test::under_wine()) GTEST_SKIP() << "Wine keeps no explicit taskbar identity to read back";
   set_app_identity("Pinemoth.Free");
   PWSTR identity = nullptr;
   ASSERT_EQ(GetCurrentProcessExplicitAppUserModelID(&identity), S_OK);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/wide_text.hpp"
+#include "support/environment.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
-#include "wine_host.hpp"
 
 namespace pinemoth::platform {
 namespace {
@@ -229,7 +229,7 @@ TEST(EndProcessTree, EndsTheProcessAndItsDescendants) {
   ASSERT_TRUE(eventually([&] { return read_lines(dir / "pids").size() == 1; }));
   const std::int64_t grandchild = std::stoll(read_lines(dir / "pids").front());
   const auto result = end_process_tree(root->pid(), 15s);
-  if (test_host::runs_under_wine()) {
+  if (test::under_wine()) {
     // Wine's taskkill knows no /T; its refusal comes back as it wrote it.
     EXPECT_NE(result.exit_status, 0);
     EXPECT_NE(result.output + result.error_output, "");
