@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "support/chromium_startup.hpp"
+#include "support/eventually.hpp"
 #include "support/processes.hpp"
 
 namespace pinemoth::test {
@@ -55,9 +55,7 @@ void ChromiumInstance::kill() {
   ::kill(-pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
   // The rest of the group are not our children; wait briefly until the kernel has removed them.
-  const auto give_up = std::chrono::steady_clock::now() + 5s;
-  while (!live_processes().empty() && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(20ms);
+  (void)eventually([this] { return live_processes().empty(); }, 5s);
   pid_ = -1;
 }
 

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "chrome/local_http.hpp"
 #include "support/chromium_instance.hpp"
+#include "support/eventually.hpp"
 
 namespace pinemoth::test {
 namespace {
@@ -32,18 +32,18 @@ std::vector<std::string> chromium_arguments(const std::filesystem::path& profile
 }
 
 int wait_until_answering(const std::filesystem::path& profile, int port, const std::function<void()>& each_look) {
-  const auto give_up = std::chrono::steady_clock::now() + startup_limit;
-  while (std::chrono::steady_clock::now() < give_up) {
+  int answering = 0;
+  const bool answered = eventually([&] {
     each_look();
-    if (const int answering = port != 0 ? port : announced_port(profile); answering != 0) {
-      try {
-        if (chrome::http_get("127.0.0.1", answering, "/json/version", 2s).status == 200) return answering;
-      } catch (const std::exception&) {
-      }
+    answering = port != 0 ? port : announced_port(profile);
+    if (answering == 0) return false;
+    try {
+      return chrome::http_get("127.0.0.1", answering, "/json/version", 2s).status == 200;
+    } catch (const std::exception&) {
+      return false;
     }
-    std::this_thread::sleep_for(100ms);
-  }
-  return 0;
+  }, startup_limit);
+  return answered ? answering : 0;
 }
 
 }  // namespace pinemoth::test
