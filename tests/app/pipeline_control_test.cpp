@@ -3,7 +3,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "app/free_app.hpp"
 #include "app/pipeline_control.hpp"
@@ -172,19 +171,14 @@ namespace {
 TEST(PipelineControl, PumpArmedByTheConstructorKeepsPolling) {
   pinemoth::test::TempDir temp;
   FreeApp app(folders_in(temp.path()));
-  const auto run_for = [&app](std::chrono::milliseconds span) {
-    const auto until = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < until) {
-      if (!app.interp().do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  const auto status_becomes = [&app](const std::string& status) {
+    return test::handle_events_until(app.interp(), [&] { return app.status_var.get() == status; });
   };
   app.events->put({"progress", "Starting Chrome"});
-  run_for(std::chrono::milliseconds(400));
-  EXPECT_EQ(app.status_var.get(), "Starting Chrome");
+  EXPECT_TRUE(status_becomes("Starting Chrome")) << app.status_var.get();
   // Later events are taken by later ticks of the same chain.
   app.events->put({"progress", "Stage 4/4: Final results are ready"});
-  run_for(std::chrono::milliseconds(400));
-  EXPECT_EQ(app.status_var.get(), "Stage 4/4: Final results are ready");
+  EXPECT_TRUE(status_becomes("Stage 4/4: Final results are ready")) << app.status_var.get();
 }
 
 }  // namespace
@@ -192,13 +186,6 @@ TEST(PipelineControl, PumpArmedByTheConstructorKeepsPolling) {
 
 namespace pinemoth::app {
 namespace {
-
-void handle_events_for(FreeApp& app, std::chrono::milliseconds span) {
-  const auto until = std::chrono::steady_clock::now() + span;
-  while (std::chrono::steady_clock::now() < until) {
-    if (!app.interp().do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 // A handler that fails (its warning cannot be shown, the results page cannot be built) costs its
 // own event only: the failure goes to standard error and, where a warning can be shown, to the
@@ -241,8 +228,9 @@ TEST(PipelineControl, FailingHandlerIsReportedAndThePumpGoesOn) {
     EXPECT_EQ(app.status_var.get(), "Starting Chrome");
 
     app.events->put({"progress", "Stage 4/4: Final results are ready"});
-    handle_events_for(app, std::chrono::milliseconds(400));
-    EXPECT_EQ(app.status_var.get(), "Stage 4/4: Final results are ready");
+    EXPECT_TRUE(test::handle_events_until(
+        app.interp(), [&] { return app.status_var.get() == "Stage 4/4: Final results are ready"; }))
+        << app.status_var.get();
   }
 }
 

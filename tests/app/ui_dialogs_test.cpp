@@ -232,12 +232,8 @@ TEST(LocalizedDialog, OpenedUnderAHeldButtonTakesTheGrabAndTheKeys) {
       for (const tk::Widget& top : root.children())
         if (top.widget_class() == "Toplevel") top.destroy();
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!opened && std::chrono::steady_clock::now() < deadline) {
-      if (!tk.do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(test::handle_events_until(tk, [&] { return opened; }));
     tk.after_cancel(guard);
-    EXPECT_TRUE(opened);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(answer, std::optional<bool>(true));
   }

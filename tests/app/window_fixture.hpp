@@ -1,6 +1,7 @@
 #pragma once
 // A main window of a test's own: the program folder of the built executables (with its default
 // settings and assets) and a per-user folder in a fresh temporary folder. Needs a display.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include "app/app_free.hpp"
 #include "app/free_app.hpp"
 #include "i18n/language_file.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "tk/widget.hpp"
 
@@ -81,6 +83,17 @@ inline std::map<std::string, std::string> pack_info(const tk::Widget& widget) {
   std::map<std::string, std::string> info;
   for (std::size_t i = 0; i + 1 < items.size(); i += 2) info[items[i].str()] = items[i + 1].str();
   return info;
+}
+
+// Handles the interpreter's events, as its event loop would, until `done` holds; false when `limit`
+// passes first.
+inline bool handle_events_until(tk::Interp& tk, const std::function<bool()>& done,
+                                std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  return pinemoth::test::eventually([&] {
+    while (!done() && tk.do_one_event(false)) {
+    }
+    return done();
+  }, limit);
 }
 
 // Runs `step` from a timer every `delay_ms` until it returns true. Each timer holds a copy of the
