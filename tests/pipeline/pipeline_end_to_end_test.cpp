@@ -169,7 +169,9 @@ class AfterRequests {
  public:
   AfterRequests(const InstagramStandin& standin, int requests, std::function<void()> action)
       : thread_([&standin, requests, action = std::move(action), this] {
-          while (!done_ && standin.graphql_requests() < requests) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          // The test's end (done_) ends the wait too; the limit is only a backstop.
+          (void)pinemoth::test::eventually([&] { return done_ || standin.graphql_requests() >= requests; },
+                                           std::chrono::minutes(10));
           if (!done_) action();
         }) {}
   ~AfterRequests() {
@@ -293,7 +295,11 @@ TEST_F(EndToEnd, ChromiumKilledWhileTheFeedOpens) {
   std::string failure;
   {
     AfterRequests kill(opening, 1, [this] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the body is read meanwhile
+      // Once its body is read, while the page still opens.
+      (void)pinemoth::test::eventually([this] {
+        const auto lines = console.lines();
+        return std::find(lines.begin(), lines.end(), "TOTAL REELS: 2") != lines.end();
+      }, std::chrono::seconds(20));
       pinemoth::test::end_chromium_of_profile(profile);
     });
     try {
