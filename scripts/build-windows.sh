@@ -238,7 +238,7 @@ cmake --build "$build" --parallel "$jobs"
 
 # The Linux launcher through which the Windows tests under Wine start Debian's Chromium.
 mkdir -p "$build/native"
-g++ -std=c++20 -O2 -DPINEMOTH_CHROMIUM_SCRIPT="\"$repo/tests/support/chromium-headless\"" \
+g++ -std=c++20 -O2 -I"$repo/tests" -DPINEMOTH_CHROMIUM_SCRIPT="\"$repo/tests/support/chromium-headless\"" \
   "$repo/tests/support/wine/chromium_launcher.cpp" -o "$build/native/chromium-headless"
 
 # Every program in build-win/bin finds its DLLs and Tcl's and Tk's scripts beside it, as the

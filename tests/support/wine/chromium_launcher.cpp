@@ -13,13 +13,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "linux_paths.hpp"
+#include "support/eventually.hpp"
+#include "support/wine/linux_paths.hpp"
 
 namespace {
 
@@ -33,9 +33,8 @@ int end_group(const std::string& profile) {
   long group = 0;
   if (in >> group && group > 1) {
     ::kill(static_cast<pid_t>(-group), SIGKILL);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (::kill(static_cast<pid_t>(-group), 0) == 0 && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    (void)pinemoth::test::eventually([group] { return ::kill(static_cast<pid_t>(-group), 0) != 0; },
+                                     std::chrono::seconds(10));
   }
   // The socket sits in a folder of its own under /tmp, which a killed Chromium leaves behind.
   char target[4096];
