@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "support/environment.hpp"
+#include "support/eventually.hpp"
 
 namespace pinemoth::test {
 
@@ -23,8 +23,7 @@ OwnDisplay::OwnDisplay(Desktop desktop) {
       std::vector<std::string> command = {"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
       if (desktop == Desktop::bare) command.push_back("-terminate");
       auto candidate = platform::start_process(command);
-      for (int waited = 0; waited < 50 && !candidate->has_ended() && !std::filesystem::exists(socket); ++waited)
-        std::this_thread::sleep_for(100ms);
+      (void)eventually([&] { return candidate->has_ended() || std::filesystem::exists(socket); }, 5s);
       if (candidate->has_ended() || !std::filesystem::exists(socket)) continue;  // taken meanwhile
       server_ = std::move(candidate);
       set_environment("DISPLAY", name);
@@ -46,11 +45,12 @@ OwnDisplay::OwnDisplay(Desktop desktop) {
     return;
   }
   // The manager is at work once it answers for the desktops it manages.
-  for (int waited = 0; waited < 100; ++waited) {
-    if (xdotool({"get_num_desktops"}) == 0) return;
-    if (window_manager_->has_ended()) break;
-    std::this_thread::sleep_for(100ms);
-  }
+  bool answers = false;
+  (void)eventually([&] {
+    answers = xdotool({"get_num_desktops"}) == 0;
+    return answers || window_manager_->has_ended();
+  }, 10s);
+  if (answers) return;
   missing_ = "a working openbox";
 }
 
