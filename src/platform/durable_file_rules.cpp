@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/process_reports.hpp"
+
 namespace pinemoth::platform::durable_file_rules {
 namespace fs = std::filesystem;
 namespace {
@@ -94,14 +96,9 @@ bool retry_until(Deadline deadline, const std::function<bool()>& attempt) {
 
 namespace {
 
-std::string duration_text(std::chrono::milliseconds wait) {
-  if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
-  return std::to_string(wait.count()) + " ms";
-}
-
 [[noreturn]] void fail_wait(const fs::path& file, const fs::path& lock_file, LockUse use, std::chrono::milliseconds wait) {
   throw fs::filesystem_error(std::string(use == LockUse::write ? "cannot write" : "cannot read") +
-                                 ": another save or program has held the file's lock for " + duration_text(wait),
+                                 ": another save or program has held the file's lock for " + detail::seconds_text(wait),
                              file, lock_file, std::make_error_code(std::errc::device_or_resource_busy));
 }
 

@@ -8,7 +8,7 @@
 
 namespace pinemoth::platform::detail {
 
-// "1.5 seconds", for the errors of time limits.
+// "1.5 seconds", for the errors of time limits (of processes, and of the waits for a file's lock).
 std::string seconds_text(std::chrono::milliseconds limit);
 
 // What ending the tree of `pid` reports when there is no such process: status 128, as taskkill's.
