@@ -19,7 +19,7 @@ log() { echo "build-windows: $*"; }
 
 # ---- 1. packages ----
 packages=(
-  g++ make cmake ninja-build dpkg-dev
+  g++ make cmake ninja-build dpkg-dev patch
   # SQLite's amalgamation is made by Tcl scripts, and Tcl's own install runs `tclsh` (package tcl)
   tcl8.6 tcl
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
@@ -27,8 +27,8 @@ packages=(
   libboost-dev nlohmann-json3-dev googletest
   # the Windows tests run under Wine, the window tests under a virtual display
   wine wine64 xvfb xauth
-  # fonts for Devanagari and CJK inside the Wine prefix
-  fonts-noto-core fonts-noto-cjk
+  # fonts for Devanagari and CJK inside the Wine prefix, and a Segoe UI stand-in with Arabic letters
+  fonts-noto-core fonts-noto-cjk fonts-dejavu-core
   zip
   # the package tests read the program's resources and find its window
   icoutils xdotool
@@ -78,7 +78,7 @@ sqlite_v=$(source_version sqlite3)
 icu_v=$(source_version icu)
 gtest_v=$(dpkg-query -W -f='${Version}' googletest)
 # The recipe number changes whenever the way the libraries are built below changes.
-recipe=1
+recipe=2
 key="tcl-${tcl_v}_tk-${tk_v}_sqlite-${sqlite_v}_icu-${icu_v}_gtest-${gtest_v}_r${recipe}"
 key="${key//[:~]/_}"
 cache="${PINEMOTH_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pinemoth-win64}/$key"
@@ -92,6 +92,9 @@ fetch_sources() {
   mkdir -p "$work/src"
   (cd "$work/src" && apt-get source -qq tcl8.6 tk8.6 sqlite3 icu >fetch.log 2>&1) ||
     { cat "$work/src/fetch.log" >&2; return 1; }
+  # Tk on Windows draws the runs of prepared right-to-left text (presentation forms in visual
+  # order) by glyph index, so that the system's text output does not order them once more.
+  patch -d "$(source_dir 'tk8.6*')" -p1 --forward -s <"$repo/scripts/patches/tk-draw-prepared-runs.patch"
 }
 
 # The single folder of a source package, found by its name.

@@ -19,18 +19,21 @@ export WINEDLLOVERRIDES="mscoree=;mshtml="
 wineboot --init >/dev/null 2>&1
 wineserver -w
 
-# The fonts that cover Devanagari and CJK on Windows are not in a Wine prefix; Debian's Noto fonts
-# stand in for them, in the prefix's Fonts folder and under the Windows names.
+# The fonts of the Windows interface are not in a Wine prefix; Debian's fonts stand in for them, in
+# the prefix's Fonts folder and under the Windows names: DejaVu Sans for Segoe UI, since like Segoe
+# UI it has Arabic letters (and their presentation forms), the Noto fonts for Devanagari and CJK.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
-for font in /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf \
+for font in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf \
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+  /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf \
   /usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf \
   /usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf \
   /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc; do
   [ -f "$font" ] && ln -sf "$font" "$fonts/"
 done
 replacements='HKCU\Software\Wine\Fonts\Replacements'
-wine reg add "$replacements" /v "Segoe UI" /d "Noto Sans" /f >/dev/null 2>&1
+wine reg add "$replacements" /v "Segoe UI" /d "DejaVu Sans" /f >/dev/null 2>&1
 wine reg add "$replacements" /v "Nirmala UI" /d "Noto Sans Devanagari" /f >/dev/null 2>&1
 wine reg add "$replacements" /v "Microsoft YaHei" /d "Noto Sans CJK SC" /f >/dev/null 2>&1
 wineserver -w

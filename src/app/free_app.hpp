@@ -24,6 +24,7 @@
 #include "app/settings_page.hpp"
 #include "app/shell.hpp"
 #include "common/json.hpp"
+#include "i18n/languages.hpp"
 #include "tk/interp.hpp"
 #include "tk/widget.hpp"
 
@@ -107,7 +108,7 @@ class FreeApp : private TkInterpreterHolder, public tk::Widget {
   ProPage& pro_page() { return pro_page_; }
   GuidePage& guide_page() { return guide_page_; }
 
-  bool rtl() const { return lang == "fa" || lang == "ar"; }
+  bool rtl() const { return i18n::is_right_to_left(lang); }
   // The catalog text of `key` in the window's language, prepared for display.
   std::string tr(const std::string& key) const;
 

@@ -8,6 +8,7 @@
 #include "app/ui_dialogs.hpp"
 #include "common/lenient.hpp"
 #include "free_core/free_database.hpp"
+#include "i18n/languages.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 #include "platform/interface_font.hpp"
@@ -28,8 +29,6 @@ std::string count_text(const Json& row, std::string_view key) {
 }
 
 tk::Value font(const std::string& family, int size, const char* weight) { return tk::Value{family, size, weight}; }
-
-bool is_rtl(const std::string& language) { return language == "fa" || language == "ar"; }
 
 }  // namespace
 
@@ -99,7 +98,7 @@ void FreeResultsView::_show_warning(const std::string& message, const std::strin
 void FreeResultsView::_build() {
   const std::string language = _language();
   const auto tr = [&](const char* key) { return i18n::translate(key, language); };
-  const bool rtl = is_rtl(language);
+  const bool rtl = i18n::is_right_to_left(language);
   const char* anchor = rtl ? "e" : "w";
   const char* side = rtl ? "right" : "left";
   tk::Interp& tcl = interp();

@@ -5,6 +5,7 @@
 
 #include "app/free_app.hpp"
 #include "app/wrapped_text.hpp"
+#include "i18n/languages.hpp"
 #include "i18n/translate.hpp"
 #include "platform/interface_font.hpp"
 
@@ -40,7 +41,7 @@ namespace {
 void build_dialog_body(const tk::Widget& dialog, const std::string& message, const std::string& language,
                        bool confirm, const std::string& family, const std::shared_ptr<bool>& confirmed) {
   tk::Interp& tk = dialog.interp();
-  const bool rtl = language == "fa" || language == "ar";
+  const bool rtl = i18n::is_right_to_left(language);
   const std::string side = rtl ? "right" : "left";
   const std::string anchor = rtl ? "e" : "w";
 

@@ -99,9 +99,6 @@ std::string _display_bidi(std::string_view value, std::string_view language) {
 
   try {
     fold_persian_digits(text);
-    // A text output that shapes and orders by itself gets the letters unshaped and in logical
-    // order: it would turn presentation forms in visual order around once more inside each word.
-    if (platform::draws_shaped_right_to_left()) return to_utf8(text);
     return to_utf8(components.reorderer->reorder(components.shaper->shape(text)));
   } catch (...) {
     throw RTLProcessingError(std::string(processing_failed_message) + current_exception_type_name() +

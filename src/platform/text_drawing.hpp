@@ -7,10 +7,4 @@ namespace pinemoth::platform {
 // where it stands in the text; on Windows the system's text output shapes complex scripts.
 bool draws_shaped_devanagari();
 
-// Whether drawn Arabic-script text is shaped and put into visual order by the text output itself:
-// on Windows the system's text output does both within each run that Tk hands it, so that text
-// prepared in presentation forms and visual order would come out reversed inside each word. Tk on
-// X11 draws the code points as they come.
-bool draws_shaped_right_to_left();
-
 }  // namespace pinemoth::platform

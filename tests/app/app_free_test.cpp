@@ -6,7 +6,6 @@
 
 #include "i18n/rtl_components.hpp"
 #include "i18n/rtl_display.hpp"
-#include "platform/text_drawing.hpp"
 #include "support/environment.hpp"
 
 namespace pinemoth::app {
@@ -36,9 +35,7 @@ TEST(RtlSelfTest, CodeTellsWhichCheckFailedFirst) {
       {"unchanged text", [](const std::string& text) { return text; }, 2},
       {"empty text", [](const std::string&) { return std::string(); }, 2},
       {"shapes and reorders without folding",
-       // Where the text output shapes, the preparation only folds digits: unfolded, the text is unchanged.
-       [](const std::string& text) { return unfold_digits(persian_display_form(text)); },
-       platform::draws_shaped_right_to_left() ? 2 : 3},
+       [](const std::string& text) { return unfold_digits(persian_display_form(text)); }, 3},
       {"breaks a number apart",
        [](const std::string& text) { return replace_all(persian_display_form(text), "10", "1 0"); }, 3},
       {"leaves a Persian digit beside the ASCII one",

@@ -7,7 +7,6 @@
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
 #include "page_fixture.hpp"
-#include "platform/text_drawing.hpp"
 #include "support/fake_browser.hpp"
 #include "support/temp_dir.hpp"
 
@@ -63,9 +62,8 @@ TEST_F(ProPage, DashCellsAreTheSameInEveryLanguageAndProCellsBeginWithTheMark) {
     EXPECT_NE(cell(1, 0), "") << lang;
     for (int row = 1; row <= 15; row += 2) {
       const std::string pro = cell(row, 2);
-      // Right to left the mark leads the reading direction, so it is drawn at the right end (where
-      // the text output orders by itself, the text keeps its logical order with the mark first).
-      if ((lang == "fa" || lang == "ar") && !platform::draws_shaped_right_to_left())
+      // Right to left the mark leads the reading direction, so it is drawn at the right end.
+      if (i18n::is_right_to_left(lang))
         EXPECT_EQ(pro.substr(pro.size() - 3), "✓") << lang << " " << pro;
       else
         EXPECT_EQ(pro.rfind("✓  ", 0), 0u) << lang << " " << pro;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text_drawing.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -175,8 +174,7 @@ TEST(TableCellText, TextsInArabicScriptArePreparedAndOthersShownAsStored) {
   for (const auto& c : cases) {
     const std::string expected = c.prepared ? i18n::display_text(c.stored, "fa") : c.stored;
     EXPECT_EQ(table_cell_text(c.stored), expected) << c.stored;
-    // Where the text output shapes and orders by itself, a prepared cell keeps its letters.
-    if (c.prepared && !platform::draws_shaped_right_to_left()) {
+    if (c.prepared) {
       EXPECT_NE(table_cell_text(c.stored), c.stored) << c.stored;
     }
   }

@@ -5,7 +5,6 @@
 #include "app/pipeline_control.hpp"
 #include "app/ui_dialogs.hpp"
 #include "i18n/rtl_display.hpp"
-#include "platform/text_drawing.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -62,9 +61,7 @@ TEST(ShellRules, LanguagePickerPutsEnglishFirstAndMapsNamesBack) {
   EXPECT_EQ(entries[0], "English");
   // The right-to-left names are drawn as given, so they come prepared: joined and in visual order.
   EXPECT_EQ(entries[1], i18n::display_text("فارسی", "fa"));
-  if (!platform::draws_shaped_right_to_left()) {
-    EXPECT_NE(entries[1], "فارسی");
-  }
+  EXPECT_NE(entries[1], "فارسی");
   EXPECT_EQ(entries[2], i18n::display_text("العربية", "ar"));
   EXPECT_EQ(entries[3], i18n::display_text("हिन्दी", "hi"));
   EXPECT_EQ(entries[8], "Español");

@@ -64,7 +64,7 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
       const bool ends = first_line.size() >= mark.size() &&
                         first_line.compare(first_line.size() - mark.size(), mark.size(), mark) == 0;
       // A translation in Latin letters ("Instagram") keeps its mark in front in every language.
-      EXPECT_TRUE((lang == "fa" || lang == "ar") ? leads || ends : leads) << lang << " " << shown;
+      EXPECT_TRUE(i18n::is_right_to_left(lang) ? leads || ends : leads) << lang << " " << shown;
     }
     for (const auto& [page, show] : pages) {
       show();

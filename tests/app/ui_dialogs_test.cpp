@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/app_free.hpp"
+#include "i18n/languages.hpp"
 #include "i18n/rtl_display.hpp"
 #include "platform/process.hpp"
 #include "platform/text_drawing.hpp"
@@ -75,7 +76,7 @@ TEST(LocalizedDialog, DirectionFollowsTheLanguage) {
   tk::Interp tk;
   const tk::Widget root = tk::Widget::root(tk);
   for (const char* language : {"fa", "ar", "en", "xx"}) {
-    const bool rtl = std::string(language) == "fa" || std::string(language) == "ar";
+    const bool rtl = i18n::is_right_to_left(language);
     act_on_next_dialog(tk, [&](const tk::Widget& d) {
       const tk::Widget message = find_widgets(d, "Message")[0];
       EXPECT_EQ(message.cget("-justify"), rtl ? "right" : "left");

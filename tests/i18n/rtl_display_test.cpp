@@ -8,7 +8,6 @@
 
 #include "i18n/rtl_components.hpp"
 #include "i18n/unicode_text.hpp"
-#include "platform/text_drawing.hpp"
 
 namespace pinemoth::i18n {
 namespace {
@@ -41,9 +40,6 @@ class DisplayForms : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayForms, ComeOutShapedAndInVisualOrder) {
   const DisplayCase& c = GetParam();
-  if (platform::draws_shaped_right_to_left() && c.visual != c.logical) {
-    GTEST_SKIP() << "this platform's text output shapes and orders by itself (see shaping_output_test)";
-  }
   const std::u32string visual = to_code_points(display_text(to_utf8(c.logical), c.language));
   EXPECT_EQ(code_point_list(visual), code_point_list(c.visual));
 }
@@ -161,9 +157,6 @@ TEST(RtlSupport, MissingComponentGivesTheTwoMissingMessages) {
 }
 
 TEST(RtlSupport, FailingComponentGivesTheProcessingMessageWithItsCause) {
-  if (platform::draws_shaped_right_to_left()) {
-    GTEST_SKIP() << "where the text output shapes and orders by itself, neither component is put to work";
-  }
   RtlComponentSources sources = icu_rtl_component_sources();
   sources.shaper = [] { return std::make_shared<const FailingShaper>(); };
   ScopedRtlComponentSources scoped(sources);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "i18n/rtl_display.hpp"
-#include "platform/text_drawing.hpp"
 
 namespace pinemoth::i18n {
 namespace {
@@ -73,10 +72,7 @@ TEST(Translate, ValuesThatAreNoTextComeBackUnchanged) {
 
 TEST(Translate, ResultsGetTheDisplayPreparationOfTheLanguageUsed) {
   EXPECT_EQ(translate("Cancel", "fa"), display_text("انصراف", "fa"));
-  // Visibly so where the preparation shapes; a shaping text output gets the letters as they are.
-  if (!platform::draws_shaped_right_to_left()) {
-    EXPECT_NE(translate("Cancel", "fa"), "انصراف");
-  }
+  EXPECT_NE(translate("Cancel", "fa"), "انصراف");
   EXPECT_EQ(translate("Cancel", "ar"), display_text("إلغاء", "ar"));
   // An unknown code is English for the preparation too: nothing is reordered.
   EXPECT_EQ(translate("تلگرام: ", "xx"), "Telegram: ");
