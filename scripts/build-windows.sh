@@ -78,8 +78,10 @@ sqlite_v=$(source_version sqlite3)
 icu_v=$(source_version icu)
 gtest_v=$(dpkg-query -W -f='${Version}' googletest)
 # The recipe number changes whenever the way the libraries are built below changes.
-recipe=2
-key="tcl-${tcl_v}_tk-${tk_v}_sqlite-${sqlite_v}_icu-${icu_v}_gtest-${gtest_v}_r${recipe}"
+recipe=1
+# The patches to the libraries' sources count as part of the recipe.
+patches=$(cat "$repo"/scripts/patches/*.patch | sha1sum | cut -c1-8)
+key="tcl-${tcl_v}_tk-${tk_v}_sqlite-${sqlite_v}_icu-${icu_v}_gtest-${gtest_v}_r${recipe}_p${patches}"
 key="${key//[:~]/_}"
 cache="${PINEMOTH_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pinemoth-win64}/$key"
 prefix="$cache/prefix"

@@ -29,6 +29,8 @@ if [ "$purpose" != "run" ]; then
     # real pointer input for the window tests, on a display of their own; a window manager and a
     # window (Tk's wish) to minimise and to cover the dedicated Chrome with, on such a display
     xdotool openbox tk8.6
+    # reading back what a window shows, whatever covers it (the reading-order test)
+    libx11-dev libxcomposite-dev
   )
 fi
 

@@ -295,7 +295,7 @@ void FreeResultsView::_export(const std::string& extension, const std::string& t
   const std::string pattern = "*" + extension;
   const std::string chosen =
       interp().eval({"tk_getSaveFile", "-defaultextension", extension, "-filetypes",
-                     tk::Value{tk::Value{i18n::translate(type_label, _language()), pattern}}, "-title",
+                     tk::Value{tk::Value{file_dialog_text(type_label, _language()), pattern}}, "-title",
                      i18n::translate(title, _language(), i18n::ApplyBidi::no)});
   if (chosen.empty()) return;
   try {

@@ -67,12 +67,11 @@ void SettingsPage::show() {
 
 void SettingsPage::browse_chrome() {
   FreeApp& app = window_;
-  const auto tr = [&app](const std::string& key) { return app.tr(key); };
-  const std::string chosen =
-      app.interp().eval({"tk_getOpenFile", "-title",
-                         i18n::translate("Select Chrome executable", app.lang, i18n::ApplyBidi::no), "-filetypes",
-                     tk::Value({tk::Value({tr("Executable"), platform::executable_file_pattern()}),
-                                                tk::Value({tr("All files"), platform::any_file_pattern()})})});
+  const std::string chosen = app.interp().eval(
+      {"tk_getOpenFile", "-title", i18n::translate("Select Chrome executable", app.lang, i18n::ApplyBidi::no),
+       "-filetypes",
+       tk::Value({tk::Value({file_dialog_text("Executable", app.lang), platform::executable_file_pattern()}),
+                  tk::Value({file_dialog_text("All files", app.lang), platform::any_file_pattern()})})});
   if (!chosen.empty()) app.chrome_var.set(chosen);
 }
 

@@ -8,6 +8,7 @@
 #include "i18n/languages.hpp"
 #include "i18n/translate.hpp"
 #include "platform/interface_font.hpp"
+#include "platform/text_drawing.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -173,6 +174,10 @@ void show_localized_warning(const tk::Widget& parent, const std::string& message
 void show_localized_warning(const FreeApp& parent, const std::string& message, const std::string& language,
                             const std::string& title) {
   show_localized_dialog(parent, message, language, title, false);
+}
+
+std::string file_dialog_text(const std::string& key, const std::string& language) {
+  return i18n::translate(key, language, platform::file_dialogs_order_text() ? i18n::ApplyBidi::no : i18n::ApplyBidi::yes);
 }
 
 }  // namespace pinemoth::app

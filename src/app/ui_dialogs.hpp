@@ -35,6 +35,10 @@ void show_localized_warning(const FreeApp& parent, const std::string& message, c
 // language may be what failed), centred on the screen; returns once it is closed.
 void show_start_failure(tk::Interp& tk, const std::string& message);
 
+// The catalog text of `key` for a file dialog's file types: prepared for display where Tk draws the
+// dialog, in logical order where the system's own dialog shows it.
+std::string file_dialog_text(const std::string& key, const std::string& language);
+
 // The dialog's size and place: its requested width limited to 360..520, its requested height, and
 // centred on the parent but never left of or above the parent's corner.
 struct DialogGeometry {

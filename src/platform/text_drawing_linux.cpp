@@ -4,4 +4,6 @@ namespace pinemoth::platform {
 
 bool draws_shaped_devanagari() { return false; }
 
+bool file_dialogs_order_text() { return false; }
+
 }  // namespace pinemoth::platform

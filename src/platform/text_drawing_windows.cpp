@@ -4,4 +4,6 @@ namespace pinemoth::platform {
 
 bool draws_shaped_devanagari() { return true; }
 
+bool file_dialogs_order_text() { return true; }
+
 }  // namespace pinemoth::platform

@@ -32,6 +32,16 @@ void press(const tk::Widget& dialog, const std::string& key) {
   dialog.interp().call({"event", "generate", dialog.path(), key, "-when", "now"});
 }
 
+// The system's own file dialog (Windows) orders and shapes its file types itself; Tk's draws them
+// as given.
+TEST(FileDialogText, FileTypesComeInTheFormTheDialogDraws) {
+  const std::string logical = i18n::translate("All files", "fa", i18n::ApplyBidi::no);
+  EXPECT_EQ(file_dialog_text("All files", "fa"),
+            platform::file_dialogs_order_text() ? logical : i18n::display_text(logical, "fa"));
+  EXPECT_NE(i18n::display_text(logical, "fa"), logical);
+  EXPECT_EQ(file_dialog_text("All files", "en"), "All files");
+}
+
 TEST(LocalizedDialog, EveryWayOfAnsweringAQuestion) {
   const struct {
     const char* name;
