@@ -36,7 +36,7 @@ constexpr int font_pixels = 16;
 constexpr int step_allowed = 5;      // pixels a word may stand off its place beside the word before
 constexpr int drift_allowed = 24;    // pixels a word may stand off its place in the reference
 constexpr int edge_allowed = 4;      // pixels the right end of a line may differ by
-constexpr double least_match = 0.6;  // correlation of a word's ink with the reference's
+constexpr double least_match = 0.75;  // correlation of a word's ink with the reference's
 
 // Ink of a line, 0 (none) to 1 (full), row by row.
 struct Ink {
