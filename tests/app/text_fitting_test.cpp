@@ -79,12 +79,16 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
       }
       // A table's column heading is drawn whole inside its column, whose least width is fixed: the heading
       // font's measure of the text, with the heading's padding and border (3 and 2 pixels a side).
-      const tk::Value heading_font = app.interp().call({"ttk::style", "lookup", "Treeview.Heading", "-font"});
-      // Under Wine the font that stands in for Segoe UI has no Arabic letters, so Tk measures each
-      // Arabic word in another font there; that says nothing of the widths on Windows.
-      const bool measured_apart = pinemoth::test::under_wine() && lang == "ar";
+      tk::Value heading_font = app.interp().call({"ttk::style", "lookup", "Treeview.Heading", "-font"});
+      // Under Wine, DejaVu Sans stands in for Segoe UI for its Arabic letters; its Latin letters are
+      // far wider than Segoe UI's, so there the other scripts are measured in Noto Sans, whose widths
+      // are close to Segoe UI's.
+      if (pinemoth::test::under_wine() && !i18n::is_right_to_left(lang)) {
+        heading_font = tk::Value({"Noto Sans", app.interp().call({"font", "actual", heading_font, "-size"}),
+                                  app.interp().call({"font", "actual", heading_font, "-weight"})});
+      }
       for (const tk::Widget& table : find_widgets(app, "Treeview")) {
-        if (measured_apart || table.winfo("viewable") == 0) continue;
+        if (table.winfo("viewable") == 0) continue;
         for (const tk::Value& column : table.call({"cget", "-columns"}).items()) {
           const std::string heading = table.call({"heading", column, "-text"}).str();
           const long long width = column_width(page, column.str());
