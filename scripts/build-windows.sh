@@ -250,10 +250,15 @@ g++ -std=c++20 -O2 -I"$repo/tests" -DPINEMOTH_CHROMIUM_SCRIPT="\"$repo/tests/sup
 # installed program does, and the very files that the program folder ships: the DLLs stripped of
 # their symbols (libstdc++ alone carries 22 MB of them), the script libraries without what the
 # program never reads.
+# A DLL is copied again when its source changed, by time or by place (another cache folder, whose
+# files may be older than the copies of the last one).
 for dll in "${runtime_dlls[@]}" "$prefix"/bin/*.dll; do
-  if [ "$dll" -nt "$build/bin/$(basename "$dll")" ]; then
-    cp "$dll" "$build/bin/"
-    "$triplet-strip" "$build/bin/$(basename "$dll")"
+  copy="$build/bin/$(basename "$dll")"
+  source_stamp="$dll $(stat -c '%s %Y' "$dll")"
+  if [ ! -f "$copy" ] || [ "$(cat "$copy.source" 2>/dev/null)" != "$source_stamp" ]; then
+    cp "$dll" "$copy"
+    "$triplet-strip" "$copy"
+    echo "$source_stamp" >"$copy.source"
   fi
 done
 rm -rf "$build/bin/tcl" "$build/bin/tk"
