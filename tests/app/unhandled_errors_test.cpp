@@ -14,7 +14,6 @@
 #include "free_core/config_loader.hpp"
 #include "i18n/language_file.hpp"
 #include "i18n/translate.hpp"
-#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "window_fixture.hpp"
 
@@ -29,11 +28,7 @@ using test::folders_in;
 std::shared_ptr<test::DialogAnswer> run_from_event_loop(tk::Interp& tk, std::function<void()> action) {
   const auto seen = answer_next_dialog(tk, "OK");
   tk.call({"after", "idle", tk::callback(std::move(action))});
-  pinemoth::test::eventually([&] {
-    while (tk.do_one_event()) {
-    }
-    return seen->seen;
-  });
+  test::handle_events_until(tk, [&] { return seen->seen; });
   return seen;
 }
 
