@@ -24,7 +24,16 @@ OwnDisplay::OwnDisplay(Desktop desktop) {
       if (desktop == Desktop::bare) command.push_back("-terminate");
       auto candidate = platform::start_process(command);
       (void)eventually([&] { return candidate->has_ended() || std::filesystem::exists(socket); }, 5s);
-      if (candidate->has_ended() || !std::filesystem::exists(socket)) continue;  // taken meanwhile
+      if (candidate->has_ended() || !std::filesystem::exists(socket)) {
+        // Taken meanwhile, or too slow to start: a server left running would hold the test's
+        // output open after the test has ended.
+        try {
+          candidate->terminate();
+          (void)candidate->wait(10000ms);
+        } catch (const platform::ProcessError&) {
+        }
+        continue;
+      }
       server_ = std::move(candidate);
       set_environment("DISPLAY", name);
     } catch (const platform::ProcessError&) {
