@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/layout_scale.hpp"
 #include "app/results_view.hpp"
 
 #include "app/theme.hpp"
@@ -42,6 +43,8 @@ FreeApp::FreeApp(AppFolders folders_, const std::function<void(tk::Interp&)>& pr
     : tk::Widget(*tk_interp, "."), folders(std::move(folders_)) {
   tk::Interp& tcl = interp();
   if (prepare) prepare(tcl);
+  // The screen's scale, for every layout size of the window from here on.
+  read_layout_factor(tcl);
   store = std::make_shared<free_core::FreeConfigStore>(folders.root, folders.app_data_dir);
   lang = i18n::load_language(folders.config / "ui_settings.json");
 
@@ -75,8 +78,8 @@ FreeApp::FreeApp(AppFolders folders_, const std::function<void(tk::Interp&)>& pr
                                          : i18n::translate("Pinemoth | هوشمندسازی انتخاب ریلز", lang,
                                                            i18n::ApplyBidi::no);
   tcl.call({"wm", "title", ".", title});
-  tcl.call({"wm", "geometry", ".", "1240x800"});
-  tcl.call({"wm", "minsize", ".", 1020, 680});
+  tcl.call({"wm", "geometry", ".", px_geometry(*this, 1240, 800)});
+  tcl.call({"wm", "minsize", ".", px(*this, 1020), px(*this, 680)});
   configure({"-background", "#ffffff"});
 
   // One step: its first failure leaves the remaining icon alone.

@@ -4,6 +4,7 @@
 #include "app/theme.hpp"
 
 #include "app/free_app.hpp"
+#include "app/layout_scale.hpp"
 
 namespace pinemoth::app {
 namespace {
@@ -12,8 +13,6 @@ tk::Value font_of(const std::string& family, int size, bool bold = false) {
   if (bold) return tk::Value({family, size, "bold"});
   return tk::Value({family, size});
 }
-
-tk::Value pair(int horizontal, int vertical) { return tk::Value({horizontal, vertical}); }
 
 // Right-to-left defaults for widgets made afterwards, in this order.
 constexpr std::pair<const char*, const char*> rtl_options[] = {
@@ -60,6 +59,9 @@ void apply_theme(FreeApp& window) {
   const std::string button_justify = right_to_left ? "right" : "center";
   const std::string nav_justify = right_to_left ? "right" : "left";
   const auto font = [&ui_font](int size, bool bold = false) { return font_of(ui_font, size, bold); };
+  // Paddings, row heights and widths are given at 96 DPI; fonts grow with the screen's scale by themselves.
+  const auto pair = [&window](int horizontal, int vertical) { return px(window, horizontal, vertical); };
+  const auto scaled = [&window](int pixels) { return px(window, pixels); };
 
   window.configure({"-bg", "#ffffff"});
   style.configure(".", {"-font", base_font, "-background", "#ffffff", "-foreground", "#17324d"});
@@ -86,7 +88,7 @@ void apply_theme(FreeApp& window) {
   style.configure("ProHeroText.TLabel", {"-background", "#eaf5ff", "-foreground", "#29445d"});
 
   style.configure("TLabelframe", {"-background", "#ffffff", "-bordercolor", "#c8e4f8", "-relief", "solid",
-                                  "-borderwidth", 2, "-padding", 8});
+                                  "-borderwidth", 2, "-padding", scaled(8)});
   style.configure("TLabelframe.Label", {"-background", "#ffffff", "-foreground", "#000000", "-font", font(10, true)});
 
   style.configure("TButton", {"-background", "#ffffff", "-foreground", "#000000", "-bordercolor", "#0099ff",
@@ -127,24 +129,24 @@ void apply_theme(FreeApp& window) {
 
   style.configure("TEntry", {"-fieldbackground", "#ffffff", "-foreground", "#17324d", "-insertcolor", "#17324d",
                              "-bordercolor", "#0099ff", "-lightcolor", "#80caff", "-darkcolor", "#c8e4f8",
-                             "-padding", 9, "-relief", "solid", "-borderwidth", 1});
+                             "-padding", scaled(9), "-relief", "solid", "-borderwidth", 1});
   style.map("TEntry", "-fieldbackground", {"disabled", "#f4f8fb"});
   style.map("TEntry", "-foreground", {"disabled", "#61778e"});
   style.configure("TCombobox", {"-fieldbackground", "#ffffff", "-background", "#eaf7ff", "-foreground", "#17324d",
-                                "-arrowcolor", "#0099ff", "-bordercolor", "#0099ff", "-padding", 8, "-relief",
+                                "-arrowcolor", "#0099ff", "-bordercolor", "#0099ff", "-padding", scaled(8), "-relief",
                                 "solid"});
   style.map("TCombobox", "-fieldbackground", {"readonly", "#ffffff"});
   style.map("TCombobox", "-foreground", {"readonly", "#17324d"});
 
   style.configure("TCheckbutton", {"-background", "#ffffff", "-foreground", "#17324d", "-indicatorcolor", "#ffffff",
-                                   "-font", font(10), "-padding", 4, "-anchor", label_anchor});
+                                   "-font", font(10), "-padding", scaled(4), "-anchor", label_anchor});
   style.map("TCheckbutton", "-background", {"active", "#ffffff"});
   style.map("TCheckbutton", "-indicatorcolor", {"selected", "#0099ff"});
   style.configure("TRadiobutton", {"-background", "#ffffff", "-foreground", "#17324d", "-font", font(10),
-                                   "-padding", 3, "-anchor", label_anchor});
+                                   "-padding", scaled(3), "-anchor", label_anchor});
   style.configure("TSeparator", {"-background", "#c8e4f8"});
   style.configure("TScrollbar", {"-background", "#d8efff", "-troughcolor", "#ffffff", "-bordercolor", "#ffffff",
-                                 "-arrowcolor", "#61778e", "-width", 16});
+                                 "-arrowcolor", "#61778e", "-width", scaled(16)});
   style.configure("TProgressbar", {"-background", "#0099ff", "-troughcolor", "#e8f5ff", "-bordercolor", "#c8e4f8",
                                    "-lightcolor", "#0099ff", "-darkcolor", "#0099ff"});
 
@@ -166,7 +168,7 @@ void apply_theme(FreeApp& window) {
     style.configure(s.name, {"-background", s.background, "-foreground", s.foreground, "-font", font(s.size, s.bold)});
 
   style.configure("Treeview", {"-background", "#ffffff", "-fieldbackground", "#ffffff", "-foreground", "#17324d",
-                               "-bordercolor", "#c8e4f8", "-rowheight", 34, "-font", font(10)});
+                               "-bordercolor", "#c8e4f8", "-rowheight", scaled(34), "-font", font(10)});
   style.configure("Treeview.Heading",
                   {"-background", "#e8f5ff", "-foreground", "#006fb8", "-relief", "raised", "-font", font(9, true)});
   style.map("Treeview", "-background", {"selected", "#d5efff"});

@@ -5,6 +5,7 @@
 
 #include "app/free_app.hpp"
 #include "app/wrapped_text.hpp"
+#include "app/layout_scale.hpp"
 #include "i18n/languages.hpp"
 #include "i18n/translate.hpp"
 #include "platform/interface_font.hpp"
@@ -20,9 +21,9 @@ long long centred_offset(long long outer, long long inner) { return std::max(0LL
 }  // namespace
 
 DialogGeometry dialog_geometry(long long requested_width, long long requested_height, long long parent_x,
-                               long long parent_y, long long parent_width, long long parent_height) {
+                               long long parent_y, long long parent_width, long long parent_height, double factor) {
   DialogGeometry geometry{};
-  geometry.width = std::max(360LL, std::min(520LL, requested_width));
+  geometry.width = std::max(scaled_size(360, factor), std::min(scaled_size(520, factor), requested_width));
   geometry.height = requested_height;
   // Floor division, as a negative difference must give 0 and a positive one its lower half.
   geometry.x = parent_x + centred_offset(parent_width, geometry.width);
@@ -46,14 +47,14 @@ void build_dialog_body(const tk::Widget& dialog, const std::string& message, con
   const std::string side = rtl ? "right" : "left";
   const std::string anchor = rtl ? "e" : "w";
 
-  const tk::Widget body = dialog.create("frame", {"-background", "#ffffff", "-padx", 22, "-pady", 18});
+  const tk::Widget body = dialog.create("frame", {"-background", "#ffffff", "-padx", px(dialog, 22), "-pady", px(dialog, 18)});
   body.pack({"-fill", "both", "-expand", true});
   const tk::Widget text = body.create(
       "message", {"-background", "#ffffff", "-foreground", "#17324d", "-font",
                   tk::Value({family, 10}), "-justify", rtl ? "right" : "left", "-anchor", anchor, "-relief", "flat",
                   "-borderwidth", 0, "-highlightthickness", 0});
-  set_wrapped_text(text, message, language, 440, "-width");
-  text.pack({"-fill", "x", "-pady", tk::Value({0, 16}), "-anchor", anchor});
+  set_wrapped_text(text, message, language, px(dialog, 440), "-width");
+  text.pack({"-fill", "x", "-pady", px(dialog, 0, 16), "-anchor", anchor});
 
   // Shared with the handlers, which may run after this frame's locals have been unwound by an error.
   auto finish = [&tk, dialog, confirmed](bool value) {
@@ -70,14 +71,14 @@ void build_dialog_body(const tk::Widget& dialog, const std::string& message, con
   if (confirm) {
     const tk::Widget cancel = row.create(
         "button", {"-text", i18n::translate("Cancel", language), "-background", "#edf4f8", "-foreground", "#17324d",
-                   "-relief", "flat", "-padx", 18, "-pady", 7, "-font", tk::Value({family, 9, "normal"}),
+                   "-relief", "flat", "-padx", px(dialog, 18), "-pady", px(dialog, 7), "-font", tk::Value({family, 9, "normal"}),
                    "-command", tk::callback([finish] { finish(false); })});
-    cancel.pack({"-side", side, "-padx", tk::Value({0, 8})});
+    cancel.pack({"-side", side, "-padx", px(dialog, 0, 8)});
   }
   const tk::Widget ok = row.create(
       "button", {"-text", i18n::translate("تأیید", language), "-background", "#0099ff", "-foreground", "#ffffff",
-                 "-activebackground", "#0085df", "-activeforeground", "#ffffff", "-relief", "flat", "-padx", 22,
-                 "-pady", 7, "-font", tk::Value({family, 9, "bold"}),
+                 "-activebackground", "#0085df", "-activeforeground", "#ffffff", "-relief", "flat", "-padx", px(dialog, 22),
+                 "-pady", px(dialog, 7), "-font", tk::Value({family, 9, "bold"}),
                  "-command", tk::callback([finish, confirm] { finish(confirm); })});
   ok.pack({"-side", side});
 
@@ -138,7 +139,7 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
   tk.update_idletasks();
   const DialogGeometry geometry =
       dialog_geometry(requested_width, requested_height, parent.winfo("rootx"), parent.winfo("rooty"),
-                      parent.winfo("width"), parent.winfo("height"));
+                      parent.winfo("width"), parent.winfo("height"), tk.layout_factor());
   tk.call({"wm", "geometry", dialog.path(), geometry_text(geometry)});
 
   run_dialog(dialog);
@@ -148,6 +149,7 @@ std::optional<bool> show_localized_dialog(const tk::Widget& parent, const std::s
 
 void show_start_failure(tk::Interp& tk, const std::string& message) {
   const tk::Widget window = tk::Widget::root(tk);
+  read_layout_factor(tk);
   tk.call({"wm", "title", window.path(), "Pinemoth Free"});
   tk.call({"wm", "resizable", window.path(), false, false});
   window.configure({"-background", "#ffffff"});
@@ -155,7 +157,8 @@ void show_start_failure(tk::Interp& tk, const std::string& message) {
                     std::make_shared<bool>(false));
   tk.update_idletasks();
   const DialogGeometry geometry = dialog_geometry(window.winfo("reqwidth"), window.winfo("reqheight"), 0, 0,
-                                                  window.winfo("screenwidth"), window.winfo("screenheight"));
+                                                  window.winfo("screenwidth"), window.winfo("screenheight"),
+                                                  tk.layout_factor());
   tk.call({"wm", "geometry", window.path(), geometry_text(geometry)});
   run_dialog(window);
 }

@@ -45,7 +45,8 @@ struct DialogGeometry {
   long long width, height, x, y;
 };
 DialogGeometry dialog_geometry(long long requested_width, long long requested_height, long long parent_x,
-                               long long parent_y, long long parent_width, long long parent_height);
+                               long long parent_y, long long parent_width, long long parent_height,
+                               double factor = 1.0);  // the layout factor (app/layout_scale.hpp)
 std::string geometry_text(const DialogGeometry& geometry);
 
 }  // namespace pinemoth::app

@@ -146,8 +146,14 @@ class Interp {
 
   Tcl_Interp* raw() const { return interp_; }
 
+  // How many screen pixels the window code's layout sizes take per pixel of a 96-DPI screen: set
+  // once by whoever builds the main window (app/layout_scale.hpp), 1 until then.
+  double layout_factor() const { return layout_factor_; }
+  void set_layout_factor(double factor) { layout_factor_ = factor; }
+
  private:
   Tcl_Interp* interp_ = nullptr;
+  double layout_factor_ = 1.0;
   std::uint64_t next_id_ = 0;
   std::shared_ptr<std::function<void(const std::string&)>> report_;
 };

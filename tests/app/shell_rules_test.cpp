@@ -137,6 +137,9 @@ TEST(DialogPlacement, WidthIsLimitedAndTheDialogNeverLeavesTheParentsCorner) {
                                             c.parent_width, c.parent_height)),
               c.geometry);
   }
+  // On a screen of 150 % the limits grow with the layout: 540..780.
+  EXPECT_EQ(geometry_text(dialog_geometry(200, 120, 100, 50, 1860, 1200, 1.5)), "540x120+760+590");
+  EXPECT_EQ(geometry_text(dialog_geometry(900, 300, 0, 0, 1860, 1200, 1.5)), "780x300+540+450");
 }
 
 }  // namespace
