@@ -8,6 +8,7 @@
 #include "app/theme.hpp"
 #include "app/wrapped_text.hpp"
 #include "app/shell_rules.hpp"
+#include "app/layout_scale.hpp"
 #include "i18n/language_file.hpp"
 #include "i18n/translate.hpp"
 
@@ -40,20 +41,20 @@ void Shell::build() {
   shell.pack({"-fill", "both", "-expand", true});
 
   const tk::Widget sidebar =
-      shell.create("ttk::frame", {"-style", "Sidebar.TFrame", "-padding", tk::Value({SIDEBAR_PADDING_X, 18}), "-width",
-                                  SIDEBAR_WIDTH});
+      shell.create("ttk::frame", {"-style", "Sidebar.TFrame", "-padding", px(app, SIDEBAR_PADDING_X, 18), "-width",
+                                  px(app, SIDEBAR_WIDTH)});
   // The sidebar's width is fixed: a longer text (the German tagline, say) is broken into lines
   // rather than cut at the sidebar's edge.
   const auto sidebar_label = [&](const char* key) {
     return set_wrapped_text(sidebar.create("ttk::label", {"-style", "BrandSub.TLabel", "-anchor", "w"}),
                             i18n::translate(key, app.lang, i18n::ApplyBidi::no), app.lang,
-                            SIDEBAR_WIDTH - 2 * SIDEBAR_PADDING_X - LABEL_FRAME);
+                            px(app, SIDEBAR_WIDTH) - 2 * px(app, SIDEBAR_PADDING_X) - LABEL_FRAME);
   };
   sidebar.pack({"-side", "left", "-fill", "y"});
   tcl.call({"pack", "propagate", sidebar.path(), false});
 
   const tk::Widget brand_row = sidebar.create("ttk::frame", {"-style", "Sidebar.TFrame"});
-  brand_row.pack({"-fill", "x", "-pady", tk::Value({4, 0})});
+  brand_row.pack({"-fill", "x", "-pady", px(app, 4, 0)});
 
   // The mark: the image reduced to about 36 pixels wide; left out when missing or broken.
   if (brand_.valid()) {
@@ -75,7 +76,7 @@ void Shell::build() {
         brand_ = reduced;
       }
       brand_row.create("ttk::label", {"-image", brand_, "-style", "Brand.TLabel"})
-          .pack({"-side", "left", "-padx", tk::Value({0, 6}), "-anchor", "center"});
+          .pack({"-side", "left", "-padx", px(app, 0, 6), "-anchor", "center"});
     } catch (const tk::TclError&) {
       brand_ = tk::Photo();
     }
@@ -83,8 +84,8 @@ void Shell::build() {
   brand_row.create("ttk::label", {"-text", "Pinemoth", "-style", "Brand.TLabel", "-anchor", "w"})
       .pack({"-side", "left", "-fill", "x", "-expand", true});
 
-  sidebar_label("SMART REELS WORKFLOW").pack({"-fill", "x", "-pady", tk::Value({2, 22})});
-  sidebar.create("ttk::separator", {"-orient", "horizontal"}).pack({"-fill", "x", "-pady", tk::Value({0, 15})});
+  sidebar_label("SMART REELS WORKFLOW").pack({"-fill", "x", "-pady", px(app, 2, 22)});
+  sidebar.create("ttk::separator", {"-orient", "horizontal"}).pack({"-fill", "x", "-pady", px(app, 0, 15)});
 
   app.nav_map = {
       {NAV_DASHBOARD, [&app] { app.show_dashboard(); }}, {NAV_INSTAGRAM, [&app] { app.show_accounts(); }},
@@ -102,12 +103,12 @@ void Shell::build() {
     // The sidebar's width is fixed: a longer text is broken into lines rather than cut.
     keep_button_text_fitted(button, i18n::translate(key, app.lang, i18n::ApplyBidi::no), app.lang);
     if (locked) button.configure({"-state", "disabled"});
-    button.pack({"-fill", "x", "-pady", 3});
+    button.pack({"-fill", "x", "-pady", px(app, 3)});
     nav_buttons_.push_back({button, key});
   }
 
   sidebar.create("ttk::frame", {"-style", "Sidebar.TFrame"}).pack({"-fill", "both", "-expand", true});
-  sidebar_label("زبان برنامه").pack({"-fill", "x", "-pady", tk::Value({8, 3})});
+  sidebar_label("زبان برنامه").pack({"-fill", "x", "-pady", px(app, 8, 3)});
 
   app.language_display_to_code = language_display_to_code_map();
   app.lang_var = tk::StringVar(tcl, language_picker_text(app.lang));
@@ -118,13 +119,13 @@ void Shell::build() {
     change_language();
     return tk::Propagation::proceed;
   });
-  picker_.pack({"-fill", "x", "-pady", tk::Value({0, 8})});
+  picker_.pack({"-fill", "x", "-pady", px(app, 0, 8)});
 
-  sidebar_label("Pinemoth  •  Desktop").pack({"-fill", "x", "-pady", tk::Value({14, 2})});
+  sidebar_label("Pinemoth  •  Desktop").pack({"-fill", "x", "-pady", px(app, 14, 2)});
 
   const tk::Widget work = shell.create("ttk::frame", {"-style", "App.TFrame"});
   work.pack({"-side", "left", "-fill", "both", "-expand", true});
-  const tk::Widget header = work.create("ttk::frame", {"-style", "Header.TFrame", "-padding", tk::Value({20, 12})});
+  const tk::Widget header = work.create("ttk::frame", {"-style", "Header.TFrame", "-padding", px(app, 20, 12)});
   header.pack({"-fill", "x"});
   header
       .create("ttk::label", {"-text", app.tr("از ایده تا ریلز منتخب"), "-background", "#0099ff", "-foreground", "#ffffff",
@@ -135,7 +136,7 @@ void Shell::build() {
                              "-foreground", "#eaf7ff", "-font", tk::Value({app.ui_font, 8, "bold"}), "-anchor", "w"})
       .pack({"-side", "left"});
 
-  app.content = work.create("ttk::frame", {"-style", "App.TFrame", "-padding", 18});
+  app.content = work.create("ttk::frame", {"-style", "App.TFrame", "-padding", px(app, 18)});
   app.content.pack({"-fill", "both", "-expand", true});
 }
 
@@ -174,7 +175,7 @@ void Shell::change_language() {
 
 tk::Widget Shell::scrollable_page(int padding) {
   tk::Interp& tcl = window_.interp();
-  const tk::Widget outer = window_.content.create("ttk::frame", {"-padding", padding});
+  const tk::Widget outer = window_.content.create("ttk::frame", {"-padding", px(window_, padding)});
   outer.pack({"-fill", "both", "-expand", true});
   const tk::Widget canvas =
       outer.create("canvas", {"-background", "#ffffff", "-highlightthickness", 0, "-borderwidth", 0});
@@ -230,7 +231,7 @@ void Shell::page_heading(const tk::Widget& parent, const std::string& title) {
   parent
       .create("ttk::label", {"-text", window_.tr(title), "-font", tk::Value({window_.ui_font, 18, "bold"}), "-style",
                              "PageTitle.TLabel", "-anchor", anchor})
-      .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({0, 8})});
+      .pack({"-anchor", anchor, "-fill", "x", "-pady", px(window_, 0, 8)});
 }
 
 }  // namespace pinemoth::app
