@@ -3,6 +3,7 @@
 #include "app/account_rules.hpp"
 #include "app/free_app.hpp"
 #include "app/ui_dialogs.hpp"
+#include "app/layout_scale.hpp"
 #include "free_core/account_validation.hpp"
 #include "i18n/translate.hpp"
 
@@ -28,15 +29,15 @@ AccountDialog::AccountDialog(FreeApp& parent, const common::Json& existing)
   tcl.call({"wm", "transient", path(), parent.path()});
   tcl.call({"grab", "set", path()});
 
-  const tk::Widget body = create("ttk::frame", {"-padding", 16});
+  const tk::Widget body = create("ttk::frame", {"-padding", px(*this, 16)});
   body.pack({"-fill", "both", "-expand", true});
 
   username = tk::StringVar(tcl, fields.username);
   limit = tk::StringVar(tcl, fields.limit);
 
   const auto tr = [this](const char* key) { return i18n::translate(key, language_); };
-  const tk::Options label_place = {"-sticky", "e", "-padx", tk::Value({0, 8}), "-pady", 6};
-  const tk::Options entry_place = {"-sticky", "ew", "-pady", 6};
+  const tk::Options label_place = {"-sticky", "e", "-padx", px(*this, 0, 8), "-pady", px(*this, 6)};
+  const tk::Options entry_place = {"-sticky", "ew", "-pady", px(*this, 6)};
 
   body.create("ttk::label", {"-text", tr("Instagram username")})
       .grid(at_cell(0, 0, label_place));
@@ -46,13 +47,13 @@ AccountDialog::AccountDialog(FreeApp& parent, const common::Json& existing)
   body.create("ttk::entry", {"-textvariable", limit, "-width", 32})
       .grid(at_cell(1, 1, entry_place));
   body.create("ttk::label", {"-text", tr("Collection method: Reels Feed")})
-      .grid({"-row", 2, "-column", 0, "-columnspan", 2, "-sticky", "w", "-pady", tk::Value({6, 10})});
+      .grid({"-row", 2, "-column", 0, "-columnspan", 2, "-sticky", "w", "-pady", px(*this, 6, 10)});
 
   const tk::Widget buttons = body.create("ttk::frame");
   buttons.grid({"-row", 3, "-column", 0, "-columnspan", 2, "-sticky", "ew"});
   const tk::Widget self = *this;
   buttons.create("ttk::button", {"-text", tr("Cancel"), "-command", tk::callback([self] { self.destroy(); })})
-      .pack({"-side", "right", "-padx", 4});
+      .pack({"-side", "right", "-padx", px(*this, 4)});
   buttons.create("ttk::button", {"-text", tr("Save"), "-command", tk::callback([this] { _save(); })})
       .pack({"-side", "right"});
 

@@ -9,6 +9,7 @@
 #include "app/account_rules.hpp"
 #include "app/button_fitting.hpp"
 #include "app/free_app.hpp"
+#include "app/layout_scale.hpp"
 #include "free_core/config_loader.hpp"
 #include "i18n/translate.hpp"
 
@@ -36,18 +37,18 @@ void AccountsPage::show() {
   app.shell().page_heading(page, "حساب\u200Cهای اینستاگرام");
   page.create("ttk::label", {"-text", tr("مدیریت حساب\u200Cهای جمع\u200Cآوری نسخه رایگان (فقط فید ریلز)."), "-style",
                              "Muted.TLabel", "-anchor", anchor})
-      .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({0, 10})});
+      .pack({"-anchor", anchor, "-fill", "x", "-pady", px(app, 0, 10)});
 
-  const tk::Widget box = page.create("ttk::labelframe", {"-text", tr("Instagram Accounts"), "-padding", 10});
-  box.pack({"-fill", "both", "-expand", true, "-pady", tk::Value({4, 8})});
+  const tk::Widget box = page.create("ttk::labelframe", {"-text", tr("Instagram Accounts"), "-padding", px(app, 10)});
+  box.pack({"-fill", "both", "-expand", true, "-pady", px(app, 4, 8)});
 
   const tk::Widget actions = box.create("ttk::frame");
-  actions.pack({"-fill", "x", "-pady", tk::Value({0, 8})});
+  actions.pack({"-fill", "x", "-pady", px(app, 0, 8)});
   // Four buttons side by side: their texts are broken into lines when together they are too wide.
   const auto action = [&](const char* key, std::function<void()> command, const char* style) {
     const tk::Widget button =
         actions.create("ttk::button", {"-text", tr(key), "-command", tk::callback(std::move(command)), "-style", style});
-    button.pack({"-side", side, "-padx", 4});
+    button.pack({"-side", side, "-padx", px(app, 4)});
     return std::pair<tk::Widget, std::string>(button, i18n::translate(key, app.lang, i18n::ApplyBidi::no));
   };
   const std::vector<std::pair<tk::Widget, std::string>> action_buttons = {
@@ -67,14 +68,14 @@ void AccountsPage::show() {
   app.account_tree = tree;
   for (const AccountColumn& column : ACCOUNT_COLUMNS) {
     tree.call({"heading", column.id, "-text", tr(column.heading_key)});
-    tree.call({"column", column.id, "-width", column.width, "-anchor", "center"});
+    tree.call({"column", column.id, "-width", px(app, column.width), "-anchor", "center"});
   }
   tree.pack({"-fill", "both", "-expand", true});
 
   box.create("ttk::label", {"-text", tr("Free edition uses a dedicated Chrome profile and Reels Feed collection only."),
                             "-style", "Muted.TLabel", "-anchor", anchor, "-justify",
                             right_to_left ? "right" : "left"})
-      .pack({"-fill", "x", "-pady", tk::Value({8, 0})});
+      .pack({"-fill", "x", "-pady", px(app, 8, 0)});
 
   refresh();
 }

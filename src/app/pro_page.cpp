@@ -4,6 +4,7 @@
 #include "app/free_app.hpp"
 #include "app/pro_page_content.hpp"
 #include "app/wrapped_text.hpp"
+#include "app/layout_scale.hpp"
 #include "common/web_origin.hpp"
 #include "i18n/rtl_display.hpp"
 #include "i18n/translate.hpp"
@@ -42,8 +43,8 @@ void ProPage::show() {
 
   app.shell().page_heading(page, "معرفی نسخه حرفه\u200Cای");
 
-  const tk::Widget banner = page.create("ttk::frame", {"-style", "ProHero.TFrame", "-padding", 20});
-  banner.pack({"-fill", "x", "-pady", tk::Value({4, 12})});
+  const tk::Widget banner = page.create("ttk::frame", {"-style", "ProHero.TFrame", "-padding", px(app, 20)});
+  banner.pack({"-fill", "x", "-pady", px(app, 4, 12)});
   banner
       .create("ttk::label", {"-text", tr("Pinemoth حرفه\u200Cای"), "-style", "ProHeroTitle.TLabel", "-font",
                              tk::Value({ui_font, 23, "bold"}), "-anchor", anchor})
@@ -53,14 +54,14 @@ void ProPage::show() {
       i18n::translate("با نسخه حرفه\u200Cای، ریلزهای بیشتری را از چند حساب جمع\u200Cآوری کنید، عملکرد آن\u200Cها را "
                       "پایش کنید و نتایج برتر را هوشمندانه\u200Cتر انتخاب کنید.",
                       lang, i18n::ApplyBidi::no),
-      lang, 900)
-      .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({8, 12})});
+      lang, px(app, 900))
+      .pack({"-anchor", anchor, "-fill", "x", "-pady", px(app, 8, 12)});
   const tk::Widget contacts = banner.create("ttk::frame", {"-style", "ProHero.TFrame"});
-  contacts.pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({2, 0})});
+  contacts.pack({"-anchor", anchor, "-fill", "x", "-pady", px(app, 2, 0)});
 
   for (const ProContact& contact : pro_contacts()) {
     const tk::Widget line = contacts.create("ttk::frame", {"-style", "ProHero.TFrame"});
-    line.pack({"-anchor", anchor, "-pady", 3});
+    line.pack({"-anchor", anchor, "-pady", px(app, 3)});
     // The colon is part of the label's text when it is prepared, so that it follows the label in the
     // reading direction; right to left the label stands at the right and its link to its left.
     const std::string label = i18n::translate(contact.label_key, lang, i18n::ApplyBidi::no) + ": ";
@@ -68,7 +69,7 @@ void ProPage::show() {
         .pack({"-side", reading_side});
     const tk::Widget link =
         line.create("label", {"-text", contact.link_text, "-background", "#eaf5ff", "-foreground", link_colour,
-                              "-font", tk::Value({ui_font, 10, "underline"}), "-cursor", "hand2", "-padx", 5});
+                              "-font", tk::Value({ui_font, 10, "underline"}), "-cursor", "hand2", "-padx", px(app, 5)});
     link.pack({"-side", reading_side});
     const std::string address = contact.address;
     link.bind("<Button-1>", [&app, address](const tk::Event&) {
@@ -86,50 +87,50 @@ void ProPage::show() {
   }
 
   const tk::Widget compare =
-      page.create("ttk::labelframe", {"-text", tr("مقایسه امکانات و قابلیت\u200Cهای نسخه\u200Cها"), "-padding", 12});
-  compare.pack({"-fill", "x", "-pady", tk::Value({0, 12})});
+      page.create("ttk::labelframe", {"-text", tr("مقایسه امکانات و قابلیت\u200Cهای نسخه\u200Cها"), "-padding", px(app, 12)});
+  compare.pack({"-fill", "x", "-pady", px(app, 0, 12)});
   for (int column = 0; column < 3; ++column)
     app.interp().call({"grid", "columnconfigure", compare.path(), column, "-weight", 3, "-uniform", "compare"});
 
   for (int column = 0; column < 3; ++column) {
     compare
         .create("ttk::label", {"-text", tr(PRO_COMPARISON_HEADER[column]), "-style",
-                               PRO_COMPARISON_HEADER_STYLES[column], "-anchor", "center", "-padding", 10})
-        .grid({"-row", 0, "-column", column, "-sticky", "nsew", "-padx", 2, "-pady", tk::Value({0, 4})});
+                               PRO_COMPARISON_HEADER_STYLES[column], "-anchor", "center", "-padding", px(app, 10)})
+        .grid({"-row", 0, "-column", column, "-sticky", "nsew", "-padx", px(app, 2), "-pady", px(app, 0, 4)});
   }
   int grid_row = 1;
   for (std::size_t i = 0; i < PRO_COMPARISON_ROWS.size(); ++i) {
     const ProComparisonRow& row = PRO_COMPARISON_ROWS[i];
-    const tk::Options cell = {"-row", grid_row, "-sticky", "nsew", "-padx", 2, "-pady", 1};
+    const tk::Options cell = {"-row", grid_row, "-sticky", "nsew", "-padx", px(app, 2), "-pady", px(app, 1)};
     const auto place = [&cell](const tk::Widget& label, int column) {
       tk::Options options = cell;
       options.insert(options.end(), {"-column", column});
       label.grid(options);
     };
     place(compare.create("ttk::label", {"-text", tr(row.feature_key), "-style", "CompareFeature.TLabel", "-anchor",
-                                        anchor, "-padding", tk::Value({10, 9})}),
+                                        anchor, "-padding", px(app, 10, 9)}),
           0);
     place(compare.create("ttk::label", {"-text", tr(row.free_key), "-style", "CompareFree.TLabel", "-anchor",
-                                        "center", "-padding", tk::Value({8, 9})}),
+                                        "center", "-padding", px(app, 8, 9)}),
           1);
     place(compare.create("ttk::label", {"-text", pro_value_text(row.pro_key, lang), "-style",
-                                        "CompareProValue.TLabel", "-anchor", "center", "-padding", tk::Value({8, 9})}),
+                                        "CompareProValue.TLabel", "-anchor", "center", "-padding", px(app, 8, 9)}),
           2);
     ++grid_row;
     if (i + 1 < PRO_COMPARISON_ROWS.size()) {
       compare.create("ttk::separator", {"-orient", "horizontal"})
-          .grid({"-row", grid_row, "-column", 0, "-columnspan", 3, "-sticky", "ew", "-padx", 4});
+          .grid({"-row", grid_row, "-column", 0, "-columnspan", 3, "-sticky", "ew", "-padx", px(app, 4)});
       ++grid_row;
     }
   }
 
   const tk::Widget closing = page.create("ttk::frame");
-  closing.pack({"-fill", "x", "-pady", tk::Value({2, 8})});
+  closing.pack({"-fill", "x", "-pady", px(app, 2, 8)});
   set_wrapped_text(closing.create("ttk::label", {"-style", "Muted.TLabel", "-justify", justify, "-anchor", anchor}),
                    i18n::translate("برای دریافت نسخه حرفه\u200Cای و اطلاع از شرایط ارتقا، به وب\u200Cسایت ما مراجعه کنید.",
                                    lang, i18n::ApplyBidi::no),
-                   lang, 780)
-      .pack({"-anchor", anchor, "-pady", tk::Value({0, 8})});
+                   lang, px(app, 780))
+      .pack({"-anchor", anchor, "-pady", px(app, 0, 8)});
   closing
       .create("ttk::button", {"-text", tr("ارتقا به نسخه حرفه\u200Cای  ↗"), "-style", "Primary.TButton", "-command",
                               tk::callback([&app] { open_external_link(app, PRO_WEBSITE_ADDRESS); })})

@@ -6,6 +6,7 @@
 #include "app/free_app.hpp"
 #include "app/row_layout.hpp"
 #include "app/ui_dialogs.hpp"
+#include "app/layout_scale.hpp"
 #include "common/lenient.hpp"
 #include "free_core/free_database.hpp"
 #include "i18n/languages.hpp"
@@ -109,31 +110,31 @@ void FreeResultsView::_build() {
 
   title_label = create("ttk::label", {"-text", tr("Pinemoth Free — Final Results"), "-font",
                                       font(platform::interface_font_family("Segoe UI"), 18, "bold"), "-style", "PageTitle.TLabel", "-anchor", anchor});
-  title_label.grid({"-row", 0, "-column", 0, "-sticky", "ew", "-padx", 12, "-pady", tk::Value{0, 6}});
+  title_label.grid({"-row", 0, "-column", 0, "-sticky", "ew", "-padx", px(*this, 12), "-pady", px(*this, 0, 6)});
 
   const tk::Widget summary = create("ttk::frame");
-  summary.grid({"-row", 1, "-column", 0, "-sticky", "ew", "-padx", 12, "-pady", 6});
+  summary.grid({"-row", 1, "-column", 0, "-sticky", "ew", "-padx", px(*this, 12), "-pady", px(*this, 6)});
   const char* card_keys[] = {"Collected", "Valid", "Results"};
   for (int column = 0; column < 3; ++column) {
     tcl.call({"grid", "columnconfigure", summary.path(), column, "-weight", 1});
     const tk::Widget card =
-        summary.create("ttk::labelframe", {"-text", tr(card_keys[column]), "-padding", tk::Value{10, 6}});
-    card.grid({"-row", 0, "-column", column, "-sticky", "nsew", "-padx", 4});
+        summary.create("ttk::labelframe", {"-text", tr(card_keys[column]), "-padding", px(*this, 10, 6)});
+    card.grid({"-row", 0, "-column", column, "-sticky", "nsew", "-padx", px(*this, 4)});
     const tk::Widget value =
         card.create("ttk::label", {"-text", "0", "-font", font(platform::interface_font_family("Segoe UI"), 18, "bold"), "-foreground", "#006fb8"});
     value.pack({"-anchor", "center"});
     _summary_labels.push_back(value);
   }
 
-  const tk::Widget panel = create("ttk::labelframe", {"-text", tr("Basic Classification"), "-padding", 10});
-  panel.grid({"-row", 2, "-column", 0, "-sticky", "nsew", "-padx", 12, "-pady", 6});
+  const tk::Widget panel = create("ttk::labelframe", {"-text", tr("Basic Classification"), "-padding", px(*this, 10)});
+  panel.grid({"-row", 2, "-column", 0, "-sticky", "nsew", "-padx", px(*this, 12), "-pady", px(*this, 6)});
   tcl.call({"grid", "columnconfigure", panel.path(), 0, "-weight", 1});
   tcl.call({"grid", "rowconfigure", panel.path(), 1, "-weight", 1});
 
   // The tool bar keeps its controls whole in a narrow window: the search field and the sort
   // controls stand side by side where they fit, else the sort controls go to a line of their own.
   toolbar = panel.create("ttk::frame");
-  toolbar.grid({"-row", 0, "-column", 0, "-sticky", "ew", "-pady", tk::Value{0, 8}});
+  toolbar.grid({"-row", 0, "-column", 0, "-sticky", "ew", "-pady", px(*this, 0, 8)});
   const tk::Widget search_group = toolbar.create("ttk::frame");
   search_group.pack({"-side", side});
   const tk::Widget sort_group = toolbar.create("ttk::frame");
@@ -143,7 +144,7 @@ void FreeResultsView::_build() {
   search_group.create("ttk::label", {"-text", tr("Search account / shortcode:")}).pack({"-side", side});
   search_var = tk::StringVar(tcl, "");
   search_entry = search_group.create("ttk::entry", {"-textvariable", search_var, "-width", 28});
-  search_entry.pack({"-side", side, "-padx", tk::Value{6, 14}});
+  search_entry.pack({"-side", side, "-padx", px(*this, 6, 14)});
   // The trace outlives no screen: it goes with the variable's window below.
   tcl.call({"trace", "add", "variable", search_var.name(), "write", tk::callback([this] { _render(); })}, path());
   sort_group.create("ttk::label", {"-text", tr("Sort:")}).pack({"-side", side});
@@ -157,21 +158,21 @@ void FreeResultsView::_build() {
   sort_var = tk::StringVar(tcl, i18n::translate("Rank", language));
   sort_box = sort_group.create("ttk::combobox", {"-state", "readonly", "-textvariable", sort_var, "-width", 14,
                                                  "-values", tk::Value(sort_labels)});
-  sort_box.pack({"-side", side, "-padx", 6});
+  sort_box.pack({"-side", side, "-padx", px(*this, 6)});
   sort_box.bind("<<ComboboxSelected>>", [this](const tk::Event&) {
     _render();
     return tk::Propagation::proceed;
   });
   refresh_button =
       sort_group.create("ttk::button", {"-text", tr("Refresh"), "-command", tk::callback([this] { refresh(); })});
-  refresh_button.pack({"-side", side, "-padx", 4});
+  refresh_button.pack({"-side", side, "-padx", px(*this, 4)});
 
   std::vector<tk::Value> column_ids;
   for (const ResultColumn& column : RESULT_COLUMNS) column_ids.emplace_back(column.id);
   tree = panel.create("ttk::treeview", {"-columns", tk::Value(column_ids), "-show", "headings", "-height", 16});
   for (const ResultColumn& column : RESULT_COLUMNS) {
     tree.call({"heading", column.id, "-text", tr(column.heading)});
-    tree.call({"column", column.id, "-width", column.width, "-anchor", "center"});
+    tree.call({"column", column.id, "-width", px(*this, column.width), "-anchor", "center"});
   }
   tree.grid({"-row", 1, "-column", 0, "-sticky", "nsew"});
   const tk::Widget scrollbar =
@@ -202,13 +203,13 @@ void FreeResultsView::_build() {
   });
 
   bottom_bar = create("ttk::frame");
-  bottom_bar.grid({"-row", 3, "-column", 0, "-sticky", "ew", "-padx", 12, "-pady", tk::Value{4, 4}});
+  bottom_bar.grid({"-row", 3, "-column", 0, "-sticky", "ew", "-padx", px(*this, 12), "-pady", px(*this, 4, 4)});
   open_button = bottom_bar.create("ttk::button", {"-text", tr("Open selected Reel"), "-style", "Primary.TButton",
                                                   "-command", tk::callback([this] { _open_selected(); })});
-  open_button.pack({"-side", side, "-padx", 4});
+  open_button.pack({"-side", side, "-padx", px(*this, 4)});
   status_var = tk::StringVar(tcl, tr("Double-click a row to open its Instagram Reel."));
   status_label = bottom_bar.create("ttk::label", {"-textvariable", status_var, "-style", "Muted.TLabel"});
-  status_label.pack({"-side", side, "-padx", 10});
+  status_label.pack({"-side", side, "-padx", px(*this, 10)});
   // The status line goes under the button where both do not fit, also after a longer status text.
   const std::function<void()> lay_out_bottom_bar = keep_row_flowing(bottom_bar, {open_button, status_label}, side);
   tcl.call({"trace", "add", "variable", status_var.name(), "write",

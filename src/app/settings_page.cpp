@@ -4,6 +4,7 @@
 #include "app/settings_rules.hpp"
 #include "app/ui_dialogs.hpp"
 #include "app/wrapped_text.hpp"
+#include "app/layout_scale.hpp"
 #include "common/lenient.hpp"
 #include "free_core/config_loader.hpp"
 #include "i18n/translate.hpp"
@@ -26,30 +27,30 @@ void SettingsPage::show() {
 
   app.shell().page_heading(page, settings_title);
 
-  const tk::Widget chrome_box = page.create("ttk::labelframe", {"-text", tr("Chrome Browser"), "-padding", 14});
-  chrome_box.pack({"-fill", "x", "-pady", tk::Value({8, 10})});
+  const tk::Widget chrome_box = page.create("ttk::labelframe", {"-text", tr("Chrome Browser"), "-padding", px(app, 14)});
+  chrome_box.pack({"-fill", "x", "-pady", px(app, 8, 10)});
   chrome_box.create("ttk::label", {"-text", tr("Chrome executable path"), "-anchor", anchor})
       .pack({"-anchor", anchor, "-fill", "x"});
   // The entry and its button keep this order in every language.
   const tk::Widget path_row = chrome_box.create("ttk::frame");
-  path_row.pack({"-fill", "x", "-pady", 8});
+  path_row.pack({"-fill", "x", "-pady", px(app, 8)});
   path_row.create("ttk::entry", {"-textvariable", app.chrome_var})
-      .pack({"-side", "left", "-fill", "x", "-expand", true, "-padx", tk::Value({0, 6})});
+      .pack({"-side", "left", "-fill", "x", "-expand", true, "-padx", px(app, 0, 6)});
   path_row.create("ttk::button", {"-text", tr("Browse"), "-command", tk::callback([this] { browse_chrome(); })})
       .pack({"-side", "left"});
   chrome_box.create("ttk::label", {"-text", tr("Separate Free Chrome profile will be used."), "-style",
                                    "Muted.TLabel", "-anchor", anchor})
-      .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({4, 0})});
+      .pack({"-anchor", anchor, "-fill", "x", "-pady", px(app, 4, 0)});
 
-  const tk::Widget validation_box = page.create("ttk::labelframe", {"-text", tr("Validation"), "-padding", 14});
-  validation_box.pack({"-fill", "x", "-pady", 10});
+  const tk::Widget validation_box = page.create("ttk::labelframe", {"-text", tr("Validation"), "-padding", px(app, 14)});
+  validation_box.pack({"-fill", "x", "-pady", px(app, 10)});
   validation_box.create("ttk::label", {"-text", tr("Maximum Reel age (hours)"), "-anchor", anchor})
       .pack({"-anchor", anchor});
 
   app.age_var = tk::StringVar(app.interp(), age_field_text(app.store->validation()));
 
   const tk::Widget age_row = validation_box.create("ttk::frame");
-  age_row.pack({"-fill", "x", "-pady", 6});
+  age_row.pack({"-fill", "x", "-pady", px(app, 6)});
   age_row.create("ttk::entry", {"-textvariable", app.age_var, "-width", 14})
       .pack({"-side", right_to_left ? "right" : "left"});
   set_wrapped_text(validation_box.create("ttk::label", {"-style", "Muted.TLabel", "-anchor", anchor, "-justify",
@@ -57,12 +58,12 @@ void SettingsPage::show() {
                    i18n::translate(
                        "Older Reels are excluded from Free results. Monitoring and growth analysis are not included.",
                        app.lang, i18n::ApplyBidi::no),
-                   app.lang, 820)
-      .pack({"-anchor", anchor, "-fill", "x", "-pady", tk::Value({4, 0})});
+                   app.lang, px(app, 820))
+      .pack({"-anchor", anchor, "-fill", "x", "-pady", px(app, 4, 0)});
 
   page.create("ttk::button", {"-text", tr("ذخیره تنظیمات"), "-style", "Primary.TButton", "-command",
                               tk::callback([this] { save(); })})
-      .pack({"-anchor", anchor, "-pady", tk::Value({8, 12})});
+      .pack({"-anchor", anchor, "-pady", px(app, 8, 12)});
 }
 
 void SettingsPage::browse_chrome() {

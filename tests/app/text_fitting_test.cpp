@@ -1,6 +1,7 @@
 // At the window's default size every navigation and button text is drawn whole, in every interface
-// language: every button gets at least the width that its text asks for, and every table heading
-// and every cell that the program writes fits its column.
+// language and on a screen of 100 % as of 150 % (where the fonts grow, and the layout with them):
+// every button gets at least the width that its text asks for, and every table heading and every
+// cell that the program writes fits its column.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "app/account_rules.hpp"
 #include "app/button_fitting.hpp"
 #include "app/free_app.hpp"
+#include "app/layout_scale.hpp"
 #include "app/results_view.hpp"
 #include "app/shell_rules.hpp"
 #include "free_core/config_loader.hpp"
@@ -27,23 +29,30 @@ using test::find_widgets;
 
 // The width that the program gives a column of the page's table. A column is never drawn narrower,
 // though it may be wider while the table has room to spare.
-long long column_width(const std::string& page, const std::string& column) {
+long long column_width(const FreeApp& app, const std::string& page, const std::string& column) {
   if (page == "accounts") {
     for (const AccountColumn& c : ACCOUNT_COLUMNS)
-      if (column == c.id) return c.width;
+      if (column == c.id) return px(app, c.width);
   } else if (page == "results") {
     for (const ResultColumn& c : RESULT_COLUMNS)
-      if (column == c.id) return c.width;
+      if (column == c.id) return px(app, c.width);
   }
   ADD_FAILURE() << "no table column " << column << " on the " << page << " page";
   return 0;
 }
 
-TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
+// A screen's scale as Tk sees it: its pixels per point (1.5 × 96/72 at 150 %); none keeps the display's own.
+class TextFitting : public testing::TestWithParam<double> {};
+
+TEST_P(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
+  const double scaling = GetParam();
+  const auto set_scaling = [scaling](tk::Interp& tcl) {
+    if (scaling > 0) tcl.call({"tk", "scaling", scaling});
+  };
   for (const std::string_view code : i18n::LANGUAGES) {
     const std::string lang(code);
     pinemoth::test::TempDir temp;
-    FreeApp app(test::folders_for_language(temp.path(), lang));
+    FreeApp app(test::folders_for_language(temp.path(), lang), set_scaling);
     ASSERT_EQ(app.lang, lang);
     // One stored account, so that the accounts table has a row of the program's own texts.
     app.store->save(free_core::COLLECTORS_FILE,
@@ -69,13 +78,19 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
     for (const auto& [page, show] : pages) {
       show();
       app.interp().update();
-      ASSERT_EQ(app.winfo("width"), 1240);
+      ASSERT_EQ(app.winfo("width"), px(app, 1240));
       // A themed button draws its text whole when it gets the width it asks for: its text's widest
       // line and what its theme's elements take around it. Given less, it cuts the text.
       for (const tk::Widget& button : find_widgets(app, "TButton")) {
         if (button.winfo("viewable") == 0) continue;
         EXPECT_LE(button.winfo("reqwidth"), button.winfo("width"))
             << lang << ", " << page << " page: \"" << button.cget("-text") << "\"";
+      }
+      // A framed group's heading is cut when the group is drawn narrower than it asks for.
+      for (const tk::Widget& group : find_widgets(app, "TLabelframe")) {
+        if (group.winfo("viewable") == 0) continue;
+        EXPECT_LE(group.winfo("reqwidth"), group.winfo("width"))
+            << lang << ", " << page << " page: \"" << group.cget("-text") << "\"";
       }
       // A table's column heading is drawn whole inside its column, whose least width is fixed: the heading
       // font's measure of the text, with the heading's padding and border (3 and 2 pixels a side).
@@ -91,7 +106,7 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
         if (table.winfo("viewable") == 0) continue;
         for (const tk::Value& column : table.call({"cget", "-columns"}).items()) {
           const std::string heading = table.call({"heading", column, "-text"}).str();
-          const long long width = column_width(page, column.str());
+          const long long width = column_width(app, page, column.str());
           const long long needed = app.interp().call({"font", "measure", heading_font, heading}).to_int() + 2 * (3 + 2);
           EXPECT_LE(needed, width) << lang << ", " << page << " page, column " << column.str() << ": \"" << heading << "\"";
         }
@@ -102,7 +117,7 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
         for (const tk::Value& item : table.call({"children", ""}).items()) {
           const std::vector<tk::Value> values = table.call({"item", item, "-values"}).items();
           for (std::size_t i = 0; i < values.size() && i < columns.size(); ++i) {
-            const long long width = column_width(page, columns[i].str());
+            const long long width = column_width(app, page, columns[i].str());
             const long long needed = app.interp().call({"font", "measure", cell_font, values[i]}).to_int();
             EXPECT_LE(needed, width) << lang << ", " << page << " page, column " << columns[i].str() << ": \""
                                      << values[i].str() << "\"";
@@ -110,13 +125,19 @@ TEST(TextFitting, EveryButtonTextFitsItsButtonAtTheDefaultSizeInEveryLanguage) {
         }
       }
     }
-    // The sidebar's own texts (tagline, language caption, footer) stay inside its fixed width.
+    // The sidebar's own texts (its brand, tagline, language caption, footer) stay inside its fixed
+    // width, which grows with the screen's scale as the fonts do.
     for (const tk::Widget& label : find_widgets(app, "TLabel")) {
-      if (label.cget("-style") != "BrandSub.TLabel" || label.winfo("viewable") == 0) continue;
+      const std::string style = label.cget("-style");
+      if ((style != "BrandSub.TLabel" && style != "Brand.TLabel") || label.winfo("viewable") == 0) continue;
       EXPECT_LE(label.winfo("reqwidth"), label.winfo("width")) << lang << ": \"" << label.cget("-text") << "\"";
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, TextFitting, testing::Values(0.0, 2.0), [](const auto& info) {
+  return info.param > 0 ? std::string("At150Percent") : std::string("AtTheDisplaysOwnScale");
+});
 
 // A themed button given exactly the width it asks for leaves its text's width as room, whatever its
 // style's padding and border; the clam theme draws a border of 1 pixel 2 pixels wide.
