@@ -53,7 +53,8 @@ cd build-win
 # program of a session and keep its standard output and error open until the session ends, so
 # ctest would wait out the limit of a test that has long finished. They are started here instead,
 # away from every pipe of ctest, by a program that keeps the session open while the tests run.
-xvfb-run -a -s "-screen 0 1600x1000x24" sh -c '
+# The screen holds the window at 150 % (1860 x 1200), which Wine would otherwise shrink to the screen.
+xvfb-run -a -s "-screen 0 2048x1536x24" sh -c '
   setsid sh -c "sleep 7200 | wine cmd /c pause" </dev/null >/dev/null 2>&1 &
   keeper=$!
   status=0
