@@ -55,7 +55,21 @@ if [ -z "$window" ]; then
   echo "no window showed the failure" >&2
   exit 1
 fi
-xdotool windowfocus --sync "$window" key Return
+# A Return that comes before the window has taken the focus for itself is lost, and a focus that
+# the window moves on its own can keep a synchronous focus change waiting: each press is bounded,
+# and Return is pressed again until the window is gone.
+presses=0
+while xdotool search --pid "$pid" --name '^Pinemoth Free$' >/dev/null 2>&1 && [ "$presses" -lt 20 ]; do
+  timeout 10 xdotool windowfocus --sync "$window" key Return >/dev/null 2>&1
+  presses=$((presses + 1))
+  sleep 0.5
+done
+if xdotool search --pid "$pid" --name '^Pinemoth Free$' >/dev/null 2>&1; then
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  echo "the window did not close on Return" >&2
+  exit 1
+fi
 wait "$pid"
 code=$?
 grep -q free_browser.json "$folder/errors" || { echo "standard error does not name the file" >&2; exit 1; }
