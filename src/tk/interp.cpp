@@ -3,6 +3,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -94,6 +95,72 @@ void use_bundled_script_libraries(Tcl_Interp* interp) {
                   Tcl_NewStringObj(reinterpret_cast<const char*>(utf8.data()), static_cast<int>(utf8.size())),
                   TCL_GLOBAL_ONLY);
   }
+}
+
+// Tcl's standard channels. Left to itself, Tcl wraps the process's standard handles once per
+// thread, keeps them for the thread's life, and refuses to open a file whose new handle equals one
+// of them (on Windows it matches every file it opens against its channels by handle). When anyone
+// replaces a standard stream afterwards (redirecting fd 1 or 2 closes the handle under it; a test
+// capturing its output does), a later file may get the freed handle, and Tcl fails to open it:
+// Tcl_Init then reports "Can't find a usable init.tcl". So Tcl's standard output and error are
+// channels of our own that write through the C++ streams, whatever handles lie under them, and
+// Tcl has no standard input (nothing here reads it through Tcl).
+int stream_close(ClientData, Tcl_Interp*) { return 0; }
+
+int stream_input(ClientData, char*, int, int* error) {
+  *error = EINVAL;
+  return -1;
+}
+
+int stream_output(ClientData data, const char* bytes, int count, int*) {
+  std::ostream& stream = *static_cast<std::ostream*>(data);
+  stream.write(bytes, count);
+  stream.flush();
+  return count;
+}
+
+void stream_watch(ClientData, int) {}
+
+int stream_handle(ClientData, int, ClientData*) { return TCL_ERROR; }
+
+Tcl_ChannelType stream_channel_type = {
+    const_cast<char*>("pinemoth_stream"),
+    TCL_CHANNEL_VERSION_5,
+    stream_close,
+    stream_input,
+    stream_output,
+    nullptr,  // seek
+    nullptr,  // set option
+    nullptr,  // get option
+    stream_watch,
+    stream_handle,
+    nullptr,  // close2
+    nullptr,  // block mode
+    nullptr,  // flush
+    nullptr,  // handler
+    nullptr,  // wide seek
+    nullptr,  // thread action
+    nullptr,  // truncate
+};
+
+void use_stream_channel(const char* name, std::ostream& stream, const char* buffering, int type) {
+  Tcl_Channel channel = Tcl_CreateChannel(&stream_channel_type, name, &stream, TCL_WRITABLE);
+  Tcl_SetChannelOption(nullptr, channel, "-buffering", buffering);
+  // The C++ stream makes the platform's line ends itself.
+  Tcl_SetChannelOption(nullptr, channel, "-translation", "lf");
+  // Held for the thread's life, as Tcl holds its own standard channels.
+  Tcl_RegisterChannel(nullptr, channel);
+  Tcl_SetStdChannel(channel, type);
+}
+
+// Once in every thread that makes an interpreter, before its first one asks for them.
+void use_stream_standard_channels() {
+  thread_local bool done = false;
+  if (done) return;
+  done = true;
+  Tcl_SetStdChannel(nullptr, TCL_STDIN);
+  use_stream_channel("stdout", std::cout, "line", TCL_STDOUT);
+  use_stream_channel("stderr", std::cerr, "none", TCL_STDERR);
 }
 
 }  // namespace
@@ -214,6 +281,7 @@ Interp::Interp() {
     return true;
   }();
   (void)tcl_ready;
+  use_stream_standard_channels();
   interp_ = Tcl_CreateInterp();
   use_bundled_script_libraries(interp_);
   if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "support/environment.hpp"
 #include "tk/widget.hpp"
@@ -147,6 +149,39 @@ TEST(TkInterp, AStringVariableGoesWithItsOwner) {
   }
   EXPECT_FALSE(tk.var_exists(first_name));
   EXPECT_EQ(tk.eval({"info", "vars", "::pinemoth::variable*"}), "");
+}
+
+// Replacing the process's standard output and error (as a capture of them does) closes the handles
+// that were under them, and the next files opened get those handles again. Tcl's own standard
+// channels would still hold the old handles, and on Windows Tcl then refuses to open such a file:
+// a later interpreter could not read init.tcl. Its standard channels write through the C++
+// streams instead, and so reach whatever stands there now.
+TEST(TkInterp, FilesOpenAndOutputArrivesAfterTheStandardStreamsWereReplaced) {
+  { Interp first; }
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  std::string error;  // caught, so that the capture always ends
+  try {
+    Interp tk;
+    tk.eval({"puts", "stdout", "to standard output"});
+    tk.eval({"puts", "stderr", "to standard error"});
+  } catch (const TclError& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "to standard output\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "to standard error\n");
+  EXPECT_EQ(error, "");
+
+  Interp tk;  // reads init.tcl and tk.tcl
+  // Enough files to take every handle that the capture freed.
+  std::vector<std::string> channels;
+  const std::string init_script = tk.eval({"file", "join", tk.get_var("::tcl_library"), "init.tcl"});
+  for (int i = 0; i < 16; ++i) channels.push_back(tk.eval({"open", init_script}));
+  for (const std::string& channel : channels) {
+    EXPECT_NE(tk.eval({"gets", channel}), "") << channel;
+    tk.eval({"close", channel});
+  }
+  EXPECT_THROW(tk.eval({"gets", "stdin"}), TclError);  // no standard input through Tcl
 }
 
 }  // namespace
