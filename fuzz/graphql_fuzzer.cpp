@@ -100,21 +100,6 @@ void parse_body(const Json& body, const Json& max_age, const Json& limits) {
   }
 }
 
-std::string encode_base64(std::string_view bytes) {
-  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
-    out += alphabet[(group >> 18) & 63];
-    out += alphabet[(group >> 12) & 63];
-    out += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
-  }
-  return out;
-}
-
 // The input as the text of a string literal: the in-place decoder reads up to the first unescaped
 // quote, and nlohmann must read that same literal to the same bytes, or fail where it fails.
 void compare_string_decoders(std::string_view text) {
@@ -147,7 +132,7 @@ void compare_body_paths(std::string_view text, unsigned form, const Json& max_ag
     }
   }
   const bool encoded = !escaped;
-  if (encoded) escaped = Json(encode_base64(text)).dump();
+  if (encoded) escaped = Json(common::encode_base64(text)).dump();
   const std::string head = std::string(R"({"id": 7, "result": {"base64Encoded": )") + (encoded ? "true" : "false") + R"(, "body": )";
   std::string message = head + *escaped + "}}";
 

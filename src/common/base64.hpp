@@ -2,8 +2,12 @@
 // Base64 (RFC 4648, the standard alphabet) as the DevTools protocol delivers binary bodies.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace pinemoth::common {
+
+// The standard encoding of `bytes`, padded (what the tests and the fuzzer hand over as Chrome would).
+std::string encode_base64(std::string_view bytes);
 
 // Decodes `text` in place (the decoded bytes are never longer than the text, so no second buffer
 // is needed for bodies of many megabytes). Line breaks and blanks are skipped; padding is optional.

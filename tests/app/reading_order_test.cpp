@@ -20,6 +20,7 @@
 #include "app/free_app.hpp"
 #include "app/wrapped_text.hpp"
 #include "chrome/devtools_client.hpp"
+#include "common/base64.hpp"
 #include "i18n/line_breaking.hpp"
 #include "i18n/rtl_display.hpp"
 #include "platform/interface_font.hpp"
@@ -148,21 +149,7 @@ class Reference {
   }
 
  private:
-  static std::string encoded_font(const std::string& file) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::string bytes = read_file(file);
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-      unsigned value = static_cast<unsigned char>(bytes[i]) << 16;
-      if (i + 1 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-      if (i + 2 < bytes.size()) value |= static_cast<unsigned char>(bytes[i + 2]);
-      text += alphabet[(value >> 18) & 63];
-      text += alphabet[(value >> 12) & 63];
-      text += i + 1 < bytes.size() ? alphabet[(value >> 6) & 63] : '=';
-      text += i + 2 < bytes.size() ? alphabet[value & 63] : '=';
-    }
-    return text;
-  }
+  static std::string encoded_font(const std::string& file) { return common::encode_base64(read_file(file)); }
 
   test::ChromiumInstance chromium_;
   std::shared_ptr<chrome::DevToolsClient> client_;

@@ -34,6 +34,17 @@ TEST(Base64, DecodesInPlace) {
   }
 }
 
+TEST(Base64, EncodesWhatItDecodesBack) {
+  for (const std::string& bytes : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
+                                  std::string("foobar"), std::string("\x00\xff\x00\xff", 4)}) {
+    SCOPED_TRACE(bytes);
+    const std::string text = encode_base64(bytes);
+    EXPECT_EQ(text.size() % 4, 0u);
+    EXPECT_EQ(decoded(text), bytes);
+  }
+  EXPECT_EQ(encode_base64("foob"), "Zm9vYg==");
+}
+
 TEST(Base64, RefusesWhatNoEncoderWrites) {
   for (const char* text : {"Zm9v!", "Z", "Zm9vY", "Zg==Zg==", "Zg===", "Zm9v=", "-_8="}) {
     SCOPED_TRACE(text);
